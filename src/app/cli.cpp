@@ -1,0 +1,104 @@
+#include "app/cli.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace gridrace {
+
+std::string UsageText() {
+    return "Usage: gridrace [--headless [--mouse FILE] [--screenshot OUT.png]]\n"
+           "       gridrace --help | --version\n"
+           "\n"
+           "Reads the track mapa11.txt in the current directory, searches a route for the car,\n"
+           "and lets the mouse trace it: the left button steps back from the finish, the right\n"
+           "button ends. The traced route is painted red and written to vystup.out.\n"
+           "\n"
+           "  --headless          draw on an in-memory screen instead of a window\n"
+           "  --mouse FILE        button states for the headless mouse, one number per line\n"
+           "                      (1 left, 2 right); afterwards the right button is pressed.\n"
+           "                      Without it the left button is held until the route is written.\n"
+           "  --screenshot FILE   write the screen as a PNG when the program ends\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n";
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    Options opt;
+    auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::optional<std::string>& into) -> bool {
+            if (i + 1 >= args.size()) {
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--headless") {
+            opt.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            opt.help = true;
+        } else if (a == "--version") {
+            opt.version = true;
+        } else if (a == "--mouse") {
+            if (!value(opt.mouseFile)) {
+                return fail("option --mouse needs a file name");
+            }
+        } else if (a == "--screenshot") {
+            if (!value(opt.screenshot)) {
+                return fail("option --screenshot needs a file name");
+            }
+        } else {
+            return fail("unknown argument '" + a + "' (try --help)");
+        }
+    }
+    if (opt.help || opt.version) {
+        return ParseResult{opt, {}};
+    }
+    if (opt.mouseFile && !opt.headless) {
+        return fail("--mouse needs --headless");
+    }
+    if (opt.screenshot && !opt.headless) {
+        return fail("--screenshot needs --headless");
+    }
+    return ParseResult{opt, {}};
+}
+
+bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read mouse file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            continue;
+        }
+        bool digits = line.size() <= 5;
+        for (char c : line) {
+            digits = digits && c >= '0' && c <= '9';
+        }
+        unsigned long value = digits ? std::stoul(line) : 0;
+        if (!digits || value > 65535) {
+            error = "mouse file '" + path + "' line " + std::to_string(lineNo) +
+                    ": expected a button state 0..65535";
+            return false;
+        }
+        states.push_back(static_cast<Word>(value));
+    }
+    if (in.bad()) {
+        error = "cannot read mouse file '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gridrace

@@ -1,0 +1,37 @@
+// The command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/checks.hpp"
+
+namespace gridrace {
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> mouseFile;   // button states for a headless run
+    std::optional<std::string> screenshot;  // PNG of the screen at the end
+};
+
+// Exit code for a command line that cannot be used.
+inline constexpr int UsageExit = 64;
+
+struct ParseResult {
+    std::optional<Options> options;  // empty: `error` says why
+    std::string error;
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// Reads a mouse script: one decimal button state 0..65535 per line, blank lines ignored, LF or
+// CR LF line ends. Returns false with `error` set when the file cannot be read or holds anything
+// else.
+bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::string& error);
+
+std::string UsageText();
+
+}  // namespace gridrace

@@ -1,0 +1,107 @@
+// gridrace: command line, adapter choice, and the way the process ends.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/cli.hpp"
+#include "driver/program.hpp"
+#include "platform/halt.hpp"
+#include "platform/headless_mouse.hpp"
+#include "platform/png/screenshot.hpp"
+
+#ifndef GRIDRACE_VERSION
+#define GRIDRACE_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace gridrace;
+
+// The program state, zero at start, for the whole run.
+RaceState state;
+
+// Writes all of `text` to a file descriptor, unbuffered.
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void SaveScreenshot(const Options& opt, const GraphicsKernel& kernel) {
+    if (!opt.screenshot || !kernel.EverStarted()) {
+        return;
+    }
+    std::string error;
+    if (!WriteScreenshot(kernel.GetScreen(), *opt.screenshot, error)) {
+        WriteAll(STDERR_FILENO, "gridrace: " + error + "\n");
+    }
+}
+
+// A mouse with no hardware behind it: nothing is pressed, ever. Used where no display exists;
+// graphics start-up has failed then and the program never reaches the mouse.
+class NoMouse final : public MouseDevice {
+public:
+    bool Reset() override { return false; }
+    MouseReading Read() override { return MouseReading{0, 0, 0}; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult parsed = ParseCommandLine(args);
+    if (!parsed.options) {
+        WriteAll(STDERR_FILENO, "gridrace: " + parsed.error + "\n");
+        return UsageExit;
+    }
+    const Options& opt = *parsed.options;
+    if (opt.help) {
+        WriteAll(STDOUT_FILENO, UsageText());
+        return 0;
+    }
+    if (opt.version) {
+        WriteAll(STDOUT_FILENO, std::string("gridrace ") + GRIDRACE_VERSION + "\n");
+        return 0;
+    }
+
+    std::unique_ptr<GraphicsAdapter> adapter;
+    std::unique_ptr<MouseDevice> mouse;
+    if (opt.headless) {
+        adapter = std::make_unique<HeadlessAdapter>();
+        if (opt.mouseFile) {
+            std::vector<Word> states;
+            std::string error;
+            if (!ReadMouseScript(*opt.mouseFile, states, error)) {
+                WriteAll(STDERR_FILENO, "gridrace: " + error + "\n");
+                return UsageExit;
+            }
+            mouse = std::make_unique<ScriptedMouse>(std::move(states));
+        } else {
+            mouse = std::make_unique<TraceOnceMouse>(state.textFile);
+        }
+    } else {
+        mouse = std::make_unique<NoMouse>();
+    }
+
+    GraphicsKernel kernel(adapter.get());
+    Platform platform{kernel, *mouse};
+    try {
+        RunProgram(state, platform);
+    } catch (const ProgramHalt& halt) {
+        SaveScreenshot(opt, kernel);
+        WriteAll(STDOUT_FILENO, halt.Output());
+        // No clean-up of the program's own: buffered file text is lost, files and graphics are
+        // left as they are for the operating system to release.
+        ::_exit(halt.ExitCode());
+    }
+    SaveScreenshot(opt, kernel);
+    ::_exit(0);
+}

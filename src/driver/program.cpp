@@ -1,0 +1,43 @@
+#include "driver/program.hpp"
+
+#include "map/map_loader.hpp"
+
+namespace gridrace {
+
+namespace {
+
+void ResetAndShowMouse(RaceState& s, MouseDevice& mouse) {
+    // Only AX is set; the other words go in as the previous call left them. Neither result is
+    // looked at: a missing mouse goes unnoticed.
+    s.mouseRegs.ax = MouseReset;
+    RaiseInterrupt(mouse, MouseInterrupt, s.mouseRegs);
+    s.mouseRegs.ax = MouseShowCursor;
+    RaiseInterrupt(mouse, MouseInterrupt, s.mouseRegs);
+}
+
+}  // namespace
+
+void RunProgram(RaceState& s, Platform& platform) {
+    s.crashNext = 1;
+    // The result of start-up is never read: a failure shows at the first pixel drawn.
+    platform.graphics.InitGraph(s.graphDriver, s.graphMode, DriverDirectory);
+
+    Assign(s.textFile, MapFileName);
+    Reset(s.textFile);
+    LoadMap(s);
+    MeasureMap(s);
+    FindStart(s);
+    s.finish = s.start;
+
+    ResetAndShowMouse(s, platform.mouse);
+
+    s.curRow = s.finish.row;
+    s.curCol = s.finish.col;
+    Close(s.textFile);
+    Assign(s.textFile, RouteFileName);
+    Rewrite(s.textFile);
+
+    platform.graphics.LeaveGraphics();
+}
+
+}  // namespace gridrace

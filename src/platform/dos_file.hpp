@@ -1,0 +1,89 @@
+// DOS-style text files over POSIX.
+//
+// One `TextFile` is a file variable: a bound name, a handle, a mode and a small buffer of its own.
+// Every operation except binding ends with the file check: a failure is a run-time error stop
+// whose number comes from the table in `DosErrorNumber`.
+//
+// Reading returns every byte unchanged. Nothing left to read reads as Ctrl-Z (26), which is no
+// error. Writing collects text in the buffer; it reaches the disk when the buffer is full and when
+// the file is closed.
+//
+// A file variable has no destructor behaviour of its own beyond releasing the handle without
+// flushing, which is what the operating system does for a process that ends: a run-time error
+// stop therefore loses the text still in the buffer.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/checks.hpp"
+
+namespace gridrace {
+
+inline constexpr char CtrlZ = 26;
+inline constexpr char CR = 13;
+inline constexpr char LF = 10;
+
+// File-error numbers of run-time error stops.
+inline constexpr std::uint16_t FileNotFound = 2;
+inline constexpr std::uint16_t PathNotFound = 3;
+inline constexpr std::uint16_t TooManyOpenFiles = 4;
+inline constexpr std::uint16_t AccessDenied = 5;
+inline constexpr std::uint16_t InvalidHandle = 6;
+inline constexpr std::uint16_t InvalidAccess = 12;
+inline constexpr std::uint16_t DiskReadError = 100;
+inline constexpr std::uint16_t DiskWriteError = 101;  // disk full: fewer bytes written than given
+inline constexpr std::uint16_t FileNotAssigned = 102;
+inline constexpr std::uint16_t FileNotOpen = 103;
+inline constexpr std::uint16_t FileNotOpenForInput = 104;
+inline constexpr std::uint16_t FileNotOpenForOutput = 105;
+inline constexpr std::uint16_t WriteProtected = 150;
+inline constexpr std::uint16_t DriveNotReady = 152;
+inline constexpr std::uint16_t GeneralFailure = 162;
+
+// The run-time error number for an errno value reported by open, read, write, fstat or close.
+std::uint16_t DosErrorNumber(int errnoValue);
+
+enum class FileMode : std::uint16_t {
+    Unbound = 0,
+    Closed = 0xD7B0,
+    Input = 0xD7B1,
+    Output = 0xD7B2,
+};
+
+struct TextFile {
+    static constexpr int kNameCapacity = 256;  // bound name, NUL included
+    static constexpr int kBufferSize = 128;    // bytes collected before a write reaches the disk
+
+    // Zero at start like the rest of the program state: no name bound, not open.
+    std::int32_t handle;
+    FileMode mode;
+    std::int16_t bufPos;  // next byte to read or write in `buffer`
+    std::int16_t bufEnd;  // bytes valid in `buffer` when reading
+    char name[kNameCapacity];
+    char buffer[kBufferSize];
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();  // releases the handle without flushing
+};
+
+// Binds a name (no check; a name longer than the capacity is cut, as binding never fails).
+void Assign(TextFile& f, std::string_view name);
+// Opens the bound file for reading.
+void Reset(TextFile& f);
+// Creates the bound file for writing, emptying an existing one.
+void Rewrite(TextFile& f);
+// Reads one byte; Ctrl-Z when none is left.
+char ReadChar(TextFile& f);
+// True when the next byte is CR or Ctrl-Z, or none is left.
+bool Eoln(TextFile& f);
+// True when the next byte is Ctrl-Z, or none is left.
+bool Eof(TextFile& f);
+// Writes text into the buffer, which goes to the disk each time it fills.
+void Write(TextFile& f, std::string_view text);
+// Flushes an output file's buffer and closes the file.
+void Close(TextFile& f);
+
+}  // namespace gridrace

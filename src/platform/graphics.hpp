@@ -1,0 +1,114 @@
+// The graphics kernel: start-up, one pixel at a time, shut-down.
+//
+// The kernel owns the screen, 640 x 480 palette indices in memory, and draws only there; an
+// adapter shows that screen somewhere (a window) or nowhere (headless). Plotting a pixel is a
+// bounds test and a store, with no call into the adapter, so drawing costs the same on every
+// adapter.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/checks.hpp"
+
+namespace gridrace {
+
+inline constexpr int ScreenWidth = 640;
+inline constexpr int ScreenHeight = 480;
+
+// Palette indices, row by row from the top.
+struct Screen {
+    std::uint8_t pixels[ScreenHeight][ScreenWidth];
+};
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// The default 16-colour palette.
+inline constexpr std::array<Rgb, 16> DefaultPalette{{
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},    {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},   {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},  {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+}};
+
+class GraphicsKernel;
+
+// Where the screen is shown. Called only at start-up and shut-down; an adapter that shows the
+// screen live reads it from the kernel when it presents (see GraphicsKernel::TakeChanged).
+class GraphicsAdapter {
+public:
+    virtual ~GraphicsAdapter() = default;
+    // Detects the display. `driverDirectory` is where driver files would be sought. Returns false
+    // when no display can be used: graphics start-up has then failed.
+    virtual bool Open(std::string_view driverDirectory, GraphicsKernel& kernel) = 0;
+    virtual void Close() = 0;
+};
+
+// Driver and mode numbers that start-up writes back.
+inline constexpr Int16 DetectDriver = 0;
+inline constexpr Int16 VgaDriver = 9;
+inline constexpr Int16 VgaHiMode = 2;
+inline constexpr Int16 NotDetected = -2;
+
+class GraphicsKernel {
+public:
+    // `adapter` may be null: no display at all.
+    explicit GraphicsKernel(GraphicsAdapter* adapter) : adapter_(adapter) {}
+    GraphicsKernel(const GraphicsKernel&) = delete;
+    GraphicsKernel& operator=(const GraphicsKernel&) = delete;
+
+    // Starts graphics. On success the screen is cleared to colour 0 and `driver` and `mode` say
+    // what was chosen; on failure `driver` holds NotDetected and every later pixel ends the
+    // program (GraphicsNotInitialised).
+    void InitGraph(Int16& driver, Int16& mode, std::string_view directory);
+
+    // Draws one pixel; a pixel outside the screen is dropped without an error.
+    void PlotPixel(Int16 x, Int16 y, Word colour) {
+        if (!active_) {
+            throw GraphicsNotInitialised{};
+        }
+        if (static_cast<Word>(x) >= ScreenWidth || static_cast<Word>(y) >= ScreenHeight) {
+            return;
+        }
+        screen_.pixels[y][x] = static_cast<std::uint8_t>(colour & 0x0F);
+        changed_ = true;
+    }
+
+    // Restores the display as it was before start-up.
+    void LeaveGraphics();
+
+    // True from a successful start-up until graphics are left.
+    bool Active() const { return active_; }
+    // True once start-up has been attempted, successfully or not.
+    bool StartAttempted() const { return startAttempted_; }
+    // True once a successful start-up has happened (stays true after leaving graphics).
+    bool EverStarted() const { return everStarted_; }
+
+    const Screen& GetScreen() const { return screen_; }
+    // Tells whether a pixel was drawn since the last call, and clears that mark.
+    bool TakeChanged() {
+        bool was = changed_;
+        changed_ = false;
+        return was;
+    }
+
+private:
+    GraphicsAdapter* adapter_;
+    bool active_ = false;
+    bool startAttempted_ = false;
+    bool everStarted_ = false;
+    bool changed_ = false;
+    Screen screen_{};
+};
+
+// An adapter that shows nothing: the screen lives in memory only. Start-up always succeeds.
+class HeadlessAdapter final : public GraphicsAdapter {
+public:
+    bool Open(std::string_view, GraphicsKernel&) override { return true; }
+    void Close() override {}
+};
+
+}  // namespace gridrace

@@ -1,0 +1,14 @@
+// The screen as a PNG file.
+#pragma once
+
+#include <string>
+
+#include "platform/graphics.hpp"
+
+namespace gridrace {
+
+// Writes `screen` to `path`: 640 x 480, 4-bit indexed colour with the default palette. Returns
+// false with `error` set when the file cannot be written.
+bool WriteScreenshot(const Screen& screen, const std::string& path, std::string& error);
+
+}  // namespace gridrace

@@ -1,0 +1,155 @@
+#include "test_support.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace gridrace::test {
+
+std::unique_ptr<RaceState> NewState() { return std::make_unique<RaceState>(); }
+
+std::string DosLines(std::initializer_list<std::string> lines) {
+    return DosLines(std::vector<std::string>(lines));
+}
+
+std::string DosLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) {
+        out += l;
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "gridrace-test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Make everything removable again (tests make read-only files and folders).
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path_, ec);
+}
+
+ChangeDir::ChangeDir(const std::string& path) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+}
+
+ChangeDir::~ChangeDir() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+}
+
+Outcome Capture(const std::function<void()>& body) {
+    Outcome o;
+    try {
+        body();
+    } catch (const RunTimeError& e) {
+        o.halted = true;
+        o.exitCode = e.ExitCode();
+        o.output = e.Output();
+        o.location = e.Location();
+    } catch (const ProgramHalt& h) {
+        o.halted = true;
+        o.exitCode = h.ExitCode();
+        o.output = h.Output();
+    }
+    return o;
+}
+
+namespace {
+
+std::string Drain(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+        s.append(buf, static_cast<size_t>(n));
+    }
+    return s;
+}
+
+}  // namespace
+
+ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string& dir) {
+    TempDir capture;
+    std::string outPath = capture / "stdout", errPath = capture / "stderr";
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> cargv;
+        for (const auto& a : argv) {
+            cargv.push_back(const_cast<char*>(a.c_str()));
+        }
+        cargv.push_back(nullptr);
+        ::execvp(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ProcessResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int fo = ::open(outPath.c_str(), O_RDONLY), fe = ::open(errPath.c_str(), O_RDONLY);
+    r.out = Drain(fo);
+    r.err = Drain(fe);
+    ::close(fo);
+    ::close(fe);
+    return r;
+}
+
+ProcessResult RunGridrace(const std::vector<std::string>& args, const std::string& dir) {
+    std::vector<std::string> argv{GridraceBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, dir);
+}
+
+std::string GridraceBinary() { return GRIDRACE_BINARY; }
+std::string SourceDir() { return GRIDRACE_SOURCE_DIR; }
+
+}  // namespace gridrace::test
