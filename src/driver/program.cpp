@@ -23,7 +23,7 @@ void RunProgram(RaceState& s, Platform& platform) {
     platform.graphics.InitGraph(s.graphDriver, s.graphMode, DriverDirectory);
 
     Assign(s.textFile, MapFileName);
-    Reset(s.textFile);
+    Reset(s.textFile, "main program (open map file)");
     LoadMap(s);
     MeasureMap(s);
     FindStart(s);
@@ -33,9 +33,9 @@ void RunProgram(RaceState& s, Platform& platform) {
 
     s.curRow = s.finish.row;
     s.curCol = s.finish.col;
-    Close(s.textFile);
+    Close(s.textFile, "main program (close map file)");
     Assign(s.textFile, RouteFileName);
-    Rewrite(s.textFile);
+    Rewrite(s.textFile, "main program (create route file)");
 
     platform.graphics.LeaveGraphics();
 }

@@ -10,13 +10,13 @@ void LoadMap(RaceState& s) {
         s.curRow = Add16(s.curRow, 1, "LoadMap (line count)");
         do {
             s.curCol = Add16(s.curCol, 1, "LoadMap (line length)");
-            char c = ReadChar(s.textFile);
+            char c = ReadChar(s.textFile, "LoadMap (read map file)");
             s.map.At(s.curRow, s.curCol, "LoadMap (map index)") = c;
-        } while (!Eoln(s.textFile));
+        } while (!Eoln(s.textFile, "LoadMap (read map file)"));
         // The two bytes after a line's last character are skipped, whatever they are.
-        s.skipChar = ReadChar(s.textFile);
-        s.skipChar = ReadChar(s.textFile);
-    } while (!Eof(s.textFile));
+        s.skipChar = ReadChar(s.textFile, "LoadMap (read map file)");
+        s.skipChar = ReadChar(s.textFile, "LoadMap (read map file)");
+    } while (!Eof(s.textFile, "LoadMap (read map file)"));
 }
 
 void MeasureMap(RaceState& s) {

@@ -144,50 +144,49 @@ void Assign(TextFile& f, std::string_view name) {
     f.bufEnd = 0;
 }
 
-void Reset(TextFile& f) {
+void Reset(TextFile& f, Site site) {
     if (IsOpen(f)) {
-        Close(f);
+        Close(f, site);
     }
-    f.handle = OpenChecked(f, O_RDONLY, "Reset (open for reading)");
+    f.handle = OpenChecked(f, O_RDONLY, site);
     f.mode = FileMode::Input;
     f.bufPos = 0;
     f.bufEnd = 0;
 }
 
-void Rewrite(TextFile& f) {
+void Rewrite(TextFile& f, Site site) {
     if (IsOpen(f)) {
-        Close(f);
+        Close(f, site);
     }
-    f.handle = OpenChecked(f, O_WRONLY | O_CREAT | O_TRUNC, "Rewrite (create for writing)");
+    f.handle = OpenChecked(f, O_WRONLY | O_CREAT | O_TRUNC, site);
     f.mode = FileMode::Output;
     f.bufPos = 0;
     f.bufEnd = 0;
 }
 
-char ReadChar(TextFile& f) {
-    if (!FillBuffer(f, "Read (read a character)")) {
+char ReadChar(TextFile& f, Site site) {
+    if (!FillBuffer(f, site)) {
         return CtrlZ;
     }
     return f.buffer[f.bufPos++];
 }
 
-bool Eoln(TextFile& f) {
-    if (!FillBuffer(f, "Eoln (end-of-line test)")) {
+bool Eoln(TextFile& f, Site site) {
+    if (!FillBuffer(f, site)) {
         return true;
     }
     char next = f.buffer[f.bufPos];
     return next == CR || next == CtrlZ;
 }
 
-bool Eof(TextFile& f) {
-    if (!FillBuffer(f, "Eof (end-of-file test)")) {
+bool Eof(TextFile& f, Site site) {
+    if (!FillBuffer(f, site)) {
         return true;
     }
     return f.buffer[f.bufPos] == CtrlZ;
 }
 
-void Write(TextFile& f, std::string_view text) {
-    Site site = "Write (write text)";
+void Write(TextFile& f, std::string_view text, Site site) {
     if (f.mode != FileMode::Output) {
         RunError(IsOpen(f) ? FileNotOpenForOutput : FileNotOpen, site);
     }
@@ -199,8 +198,7 @@ void Write(TextFile& f, std::string_view text) {
     }
 }
 
-void Close(TextFile& f) {
-    Site site = "Close (close file)";
+void Close(TextFile& f, Site site) {
     if (!IsOpen(f)) {
         RunError(FileNotOpen, site);
     }

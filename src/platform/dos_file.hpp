@@ -69,21 +69,23 @@ struct TextFile {
     ~TextFile();  // releases the handle without flushing
 };
 
+// Each operation that can fail takes the site its file check reports.
+
 // Binds a name (no check; a name longer than the capacity is cut, as binding never fails).
 void Assign(TextFile& f, std::string_view name);
 // Opens the bound file for reading.
-void Reset(TextFile& f);
+void Reset(TextFile& f, Site site = "Reset (open for reading)");
 // Creates the bound file for writing, emptying an existing one.
-void Rewrite(TextFile& f);
+void Rewrite(TextFile& f, Site site = "Rewrite (create for writing)");
 // Reads one byte; Ctrl-Z when none is left.
-char ReadChar(TextFile& f);
+char ReadChar(TextFile& f, Site site = "Read (read a character)");
 // True when the next byte is CR or Ctrl-Z, or none is left.
-bool Eoln(TextFile& f);
+bool Eoln(TextFile& f, Site site = "Eoln (end-of-line test)");
 // True when the next byte is Ctrl-Z, or none is left.
-bool Eof(TextFile& f);
+bool Eof(TextFile& f, Site site = "Eof (end-of-file test)");
 // Writes text into the buffer, which goes to the disk each time it fills.
-void Write(TextFile& f, std::string_view text);
+void Write(TextFile& f, std::string_view text, Site site = "Write (write text)");
 // Flushes an output file's buffer and closes the file.
-void Close(TextFile& f);
+void Close(TextFile& f, Site site = "Close (close file)");
 
 }  // namespace gridrace
