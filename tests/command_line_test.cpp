@@ -1,0 +1,102 @@
+// The binary end to end: command line, exit codes and what the program leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_support.hpp"
+
+namespace gridrace {
+namespace {
+
+using test::DosLines;
+using test::RunGridrace;
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
+    test::TempDir dir;
+    test::WriteFile(dir / "good.mouse", "1\n\n2\r\n");
+    test::WriteFile(dir / "bad.mouse", "1\nleft\n");
+    test::WriteFile(dir / "big.mouse", "65536\n");
+    test::WriteFile(dir / "negative.mouse", "-1\n");
+    std::filesystem::create_directory(dir / "folder.mouse");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown argument '--frobnicate'"},
+        {{"mapa11.txt"}, "unknown argument 'mapa11.txt'"},
+        {{"--headless", "--mouse"}, "option --mouse needs a file name"},
+        {{"--headless", "--screenshot"}, "option --screenshot needs a file name"},
+        {{"--mouse", "good.mouse"}, "--mouse needs --headless"},
+        {{"--headless", "--mouse", "missing.mouse"}, "cannot read mouse file 'missing.mouse'"},
+        {{"--headless", "--mouse", "folder.mouse"}, "cannot read mouse file 'folder.mouse'"},
+        {{"--headless", "--mouse", "bad.mouse"}, "mouse file 'bad.mouse' line 2"},
+        {{"--headless", "--mouse", "big.mouse"}, "mouse file 'big.mouse' line 1"},
+        {{"--headless", "--mouse", "negative.mouse"}, "mouse file 'negative.mouse' line 1"},
+    };
+    // No map file in the folder: a run that got as far as the program would stop with 2.
+    const auto before = Entries(dir.Path());
+    for (const Case& c : cases) {
+        test::ProcessResult r = RunGridrace(c.args, dir.Path());
+        EXPECT_EQ(r.exitCode, 64) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(Entries(dir.Path()), before) << c.args[0];
+    }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    test::TempDir dir;
+    test::ProcessResult version = RunGridrace({"--version"}, dir.Path());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("gridrace ", 0), 0u) << version.out;
+    test::ProcessResult help = RunGridrace({"--help"}, dir.Path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+TEST(CommandLine, MapFileFailures) {
+    struct Case {
+        const char* name;
+        std::function<void(const test::TempDir&)> prepare;
+        std::string out;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"no map file", [](const test::TempDir&) {},
+         "Runtime error 002 at main program (open map file).\r\n", 2},
+        {"the map file is a directory",
+         [](const test::TempDir& d) { std::filesystem::create_directory(d / "mapa11.txt"); },
+         "Runtime error 005 at main program (open map file).\r\n", 5},
+        {"102 lines",
+         [](const test::TempDir& d) {
+             test::WriteFile(d / "mapa11.txt", DosLines(std::vector<std::string>(102, "XS")));
+         },
+         "Runtime error 201 at LoadMap (map index).\r\n", 201},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        c.prepare(dir);
+        test::ProcessResult r = RunGridrace({"--headless"}, dir.Path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_FALSE(test::FileExists(dir / "vystup.out")) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace gridrace
