@@ -6,6 +6,7 @@ packages="
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps imagemagick
+  clang libclang-rt-14-dev
 "
 missing=""
 for p in $packages; do
