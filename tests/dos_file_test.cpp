@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -60,16 +62,31 @@ TEST(DosFile, OpeningFailuresHaveTheirNumbers) {
 TEST(DosFile, NoFreeHandleIsError4) {
     test::TempDir dir;
     test::WriteFile(dir / "f", "x");
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-    rlimit none = old;
-    none.rlim_cur = 3;  // stdin, stdout and stderr only
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    TextFile f{};
-    Assign(f, dir / "f");
-    test::Outcome o = Capture([&] { Reset(f); });
-    setrlimit(RLIMIT_NOFILE, &old);
-    EXPECT_EQ(o.exitCode, 4);
+    // In a child process, with the open-file limit at the three standard streams.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The undefined-behaviour sanitizer checks the type of an object it has not seen before
+        // through a pipe, which needs two free handles: show it a stop while there are some.
+        try {
+            RunError(0, "warm-up");
+        } catch (const RunTimeError&) {
+        }
+        rlimit none{3, 3};
+        setrlimit(RLIMIT_NOFILE, &none);
+        TextFile f{};
+        Assign(f, dir / "f");
+        try {
+            Reset(f);
+        } catch (const RunTimeError& e) {
+            _exit(e.Code());
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
 }
 
 TEST(DosFile, TextReachesTheDiskWhenTheBufferFillsAndAtClose) {
