@@ -1,5 +1,6 @@
 #include "driver/program.hpp"
 
+#include "display/display.hpp"
 #include "map/map_loader.hpp"
 
 namespace gridrace {
@@ -28,6 +29,7 @@ void RunProgram(RaceState& s, Platform& platform) {
     MeasureMap(s);
     FindStart(s);
     s.finish = s.start;
+    DrawMap(s, platform.graphics);
 
     ResetAndShowMouse(s, platform.mouse);
 

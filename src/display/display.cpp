@@ -1,0 +1,47 @@
+#include "display/display.hpp"
+
+namespace gridrace {
+
+void DrawCell(RaceState& s, GraphicsKernel& graphics, Int16 x, Int16 y, Int16 colour) {
+    // a runs x..x + cellSize and b runs y..y + cellSize, both ends included, so a square is
+    // cellSize + 1 pixels each way and neighbouring squares sit at a pitch of cellSize + 1. Each
+    // loop's end is computed once, when the loop starts. The counters are wider than 16 bits so
+    // that a loop ending at 32767 stops there instead of wrapping round.
+    const Int16 lastA = Add16(x, s.cellSize, "DrawCell (column loop end)");
+    for (int a = x; a <= lastA; ++a) {
+        const Int16 lastB = Add16(y, s.cellSize, "DrawCell (row loop end)");
+        for (int b = y; b <= lastB; ++b) {
+            const Int16 col = Sub16(x, 1, "DrawCell (x - 1)");
+            const Int16 row = Sub16(y, 1, "DrawCell (y - 1)");
+            const Int16 colOffset = Mul16(col, s.cellSize, "DrawCell (column offset)");
+            const Int16 rowOffset = Mul16(row, s.cellSize, "DrawCell (row offset)");
+            const Int16 px = Add16(colOffset, static_cast<Int16>(a), "DrawCell (pixel column)");
+            const Int16 py = Add16(rowOffset, static_cast<Int16>(b), "DrawCell (pixel row)");
+            graphics.PlotPixel(px, py, Narrow<Word>(colour, "DrawCell (colour)"));
+        }
+    }
+}
+
+void DrawMap(RaceState& s, GraphicsKernel& graphics) {
+    for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
+        for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
+            // Any other character keeps the colour of the cell drawn before it: black until one
+            // of these has been drawn.
+            const char c = s.map.At(s.curRow, s.curCol, "DrawMap (map index)");
+            if (c == WallChar) {
+                s.colour = Green;
+            } else if (c == TrackChar) {
+                s.colour = Blue;
+            } else if (c == SecondTrackChar) {
+                s.colour = Yellow;
+            } else if (c == FinishChar) {
+                s.colour = Brown;
+            } else if (c == StartChar) {
+                s.colour = White;
+            }
+            DrawCell(s, graphics, s.curCol, s.curRow, s.colour);
+        }
+    }
+}
+
+}  // namespace gridrace
