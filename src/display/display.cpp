@@ -11,6 +11,8 @@ void DrawCell(RaceState& s, GraphicsKernel& graphics, Int16 x, Int16 y, Int16 co
     for (int a = x; a <= lastA; ++a) {
         const Int16 lastB = Add16(y, s.cellSize, "DrawCell (row loop end)");
         for (int b = y; b <= lastB; ++b) {
+            // Each pixel works out its position afresh, in this order, so that a stop names the
+            // first operation that leaves 16 bits.
             const Int16 col = Sub16(x, 1, "DrawCell (x - 1)");
             const Int16 row = Sub16(y, 1, "DrawCell (y - 1)");
             const Int16 colOffset = Mul16(col, s.cellSize, "DrawCell (column offset)");
