@@ -98,5 +98,33 @@ TEST(CommandLine, MapFileFailures) {
     }
 }
 
+TEST(CommandLine, WithoutADisplayGraphicsFailAtTheFirstPixel) {
+    // The track is read and measured first: a track too big for the grid stops there, a good
+    // one reaches the drawing, whose first pixel ends the program.
+    struct Case {
+        const char* name;
+        std::string track;
+        std::string out;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"good track", DosLines({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"}),
+         "BGI Error: Graphics not initialized (use InitGraph)\r\n", 1},
+        {"102 lines", DosLines(std::vector<std::string>(102, "XS")),
+         "Runtime error 201 at LoadMap (map index).\r\n", 201},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt", c.track);
+        test::ProcessResult r = test::RunCommand(
+            {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+             test::GridraceBinary()},
+            dir.Path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_FALSE(test::FileExists(dir / "vystup.out")) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace gridrace
