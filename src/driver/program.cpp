@@ -2,6 +2,7 @@
 
 #include "display/display.hpp"
 #include "map/map_loader.hpp"
+#include "search/search.hpp"
 
 namespace gridrace {
 
@@ -31,7 +32,13 @@ void RunProgram(RaceState& s, Platform& platform) {
     s.finish = s.start;
     DrawMap(s, platform.graphics);
 
+    // The start cell: reached after no move, standing still. A map without a start stops here.
+    Cell& startCell = s.cells.At(s.finish.row, s.finish.col, "main program (start cell index)");
+    startCell.vx = 0;
+    startCell.vy = 0;
+    startCell.step = 1;
     ResetAndShowMouse(s, platform.mouse);
+    SearchRoute(s);
 
     s.curRow = s.finish.row;
     s.curCol = s.finish.col;

@@ -1,0 +1,176 @@
+#include "search/search.hpp"
+
+#include <cstdint>
+
+#include "platform/halt.hpp"
+
+namespace gridrace {
+
+namespace {
+
+struct Offset {
+    Int16 row;
+    Int16 col;
+};
+
+// The accelerations (dvx, dvy) tried for every expanded cell, in this order. (0, 0) is not
+// among them.
+constexpr Offset kAccelerations[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                     {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+
+// The eight neighbours of a cell, in the order the open-neighbour test reads them.
+constexpr Offset kNeighbours[] = {{1, 1}, {1, 0},  {1, -1}, {0, -1},
+                                  {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+
+// Holds a velocity component within -MaxSpeed..MaxSpeed, the upper bound tested first.
+void ClampToMaxSpeed(Int16& v) {
+    if (v > MaxSpeed) {
+        v = MaxSpeed;
+    }
+    if (v < -MaxSpeed) {
+        v = -MaxSpeed;
+    }
+}
+
+// The move out of the current cell `here` ended on a wall: the car stays where it was and stops.
+// Only a cell's first crash is logged: it holds the velocity the cell arrived with, which the
+// route trace puts back, while every later one would log (0, 0) and fill the log with repeats.
+// Returns true when the stop changed a velocity other than (0, 0).
+bool Crash(RaceState& s, Cell& here) {
+    const bool firstCrash = !here.crashed;
+    here.crashed = true;
+    if (firstCrash) {
+        CrashEntry& entry = s.crashLog.At(s.crashNext, "TryMove (crash log index)");
+        entry.vx = here.vx;
+        entry.vy = here.vy;
+        entry.row = s.curRow;
+        entry.col = s.curCol;
+        s.crashNext = Add16(s.crashNext, 1, "TryMove (crash log count)");
+    }
+    const bool wasMoving = here.vx != 0 || here.vy != 0;
+    here.vx = 0;
+    here.vy = 0;
+    return wasMoving;
+}
+
+// TryMove. Returns true when the trial changed what a later trial can do: it admitted a cell, or
+// a crash stopped a moving cell.
+bool Trial(RaceState& s) {
+    Cell& here = s.cells.At(s.curRow, s.curCol, "TryMove (current cell index)");
+    s.nvx = Add16(here.vx, s.dvx, "TryMove (new row velocity)");
+    ClampToMaxSpeed(s.nvx);
+    s.nvy = Add16(here.vy, s.dvy, "TryMove (new column velocity)");
+    ClampToMaxSpeed(s.nvy);
+
+    // A velocity with either component 0 is not allowed: the car never moves along a row or a
+    // column alone.
+    if (s.nvx == 0) {
+        return false;
+    }
+    if (s.nvy == 0) {
+        return false;
+    }
+
+    // The destination must lie in rows 1..rows-1 and columns 1..cols-1: the last row and column
+    // are never landed on, so a wall there is never crashed into.
+    const Int16 row = Add16(s.curRow, s.nvx, "TryMove (destination row)");
+    const Int16 col = Add16(s.curCol, s.nvy, "TryMove (destination column)");
+    if (!(row > 0)) {
+        return false;
+    }
+    if (!(col > 0)) {
+        return false;
+    }
+    if (!(row < s.rows)) {
+        return false;
+    }
+    if (!(col < s.cols)) {
+        return false;
+    }
+
+    // First arrival wins: a reached cell keeps its step and velocity.
+    bool changed = false;
+    Cell& there = s.cells.At(row, col, "TryMove (destination cell index)");
+    if (there.step == 0 && s.map.At(row, col, "TryMove (destination map index)") != WallChar) {
+        const Int16 step = Add16(here.step, 1, "TryMove (step)");
+        there.step = Narrow<std::uint8_t>(step, "TryMove (step range)");
+        there.vx = Narrow<std::int8_t>(s.nvx, "TryMove (row velocity range)");
+        there.vy = Narrow<std::int8_t>(s.nvy, "TryMove (column velocity range)");
+        changed = true;
+    }
+    if (s.map.At(row, col, "TryMove (destination map index)") == WallChar) {
+        changed = Crash(s, here);
+    }
+    return changed;
+}
+
+}  // namespace
+
+void TryMove(RaceState& s) {
+    Trial(s);
+}
+
+bool HasOpenNeighbour(RaceState& s) {
+    // All eight neighbours are read, also after an open one has been found; so a cell on the
+    // first row or column always stops the program at its neighbour index 0.
+    bool open = false;
+    for (const Offset& n : kNeighbours) {
+        const Int16 row = Add16(s.curRow, n.row, "HasOpenNeighbour (neighbour row)");
+        const Int16 col = Add16(s.curCol, n.col, "HasOpenNeighbour (neighbour column)");
+        if (s.cells.At(row, col, "HasOpenNeighbour (neighbour cell index)").step == 0 &&
+            s.map.At(row, col, "HasOpenNeighbour (neighbour map index)") != WallChar) {
+            open = true;
+        }
+    }
+    return open;
+}
+
+SearchRounds RunSearchRounds(RaceState& s) {
+    SearchRounds result{false, 0, 0};
+    for (;;) {
+        // A round is one row-major scan. Admissions count at once: a cell admitted after the
+        // scanned one is expanded later in the same round.
+        bool changed = false;
+        for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
+            for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
+                if (s.cells.At(s.curRow, s.curCol, "SearchRoute (cell index)").step == 0) {
+                    continue;
+                }
+                if (!HasOpenNeighbour(s)) {
+                    continue;
+                }
+                if (s.map.At(s.curRow, s.curCol, "SearchRoute (map index)") == FinishChar) {
+                    s.finish = GridPos{s.curRow, s.curCol};
+                }
+                for (const Offset& a : kAccelerations) {
+                    s.dvx = a.row;
+                    s.dvy = a.col;
+                    if (Trial(s)) {
+                        changed = true;
+                    }
+                }
+                ++result.expansions;
+            }
+        }
+        ++result.rounds;
+        // The round is always completed before the end test; finish is then the last finish
+        // cell expanded in it.
+        if (s.map.At(s.finish.row, s.finish.col, "SearchRoute (finish map index)") == FinishChar) {
+            result.finishExpanded = true;
+            return result;
+        }
+        // Only an admission or the stop of a moving cell changes what a round does. After a
+        // round with neither, every later round would repeat it exactly.
+        if (!changed) {
+            return result;
+        }
+    }
+}
+
+void SearchRoute(RaceState& s) {
+    if (!RunSearchRounds(s).finishExpanded) {
+        throw NoRouteHalt();
+    }
+}
+
+}  // namespace gridrace
