@@ -89,19 +89,20 @@ bool Trial(RaceState& s) {
     }
 
     // First arrival wins: a reached cell keeps its step and velocity.
-    bool changed = false;
+    bool admitted = false;
     Cell& there = s.cells.At(row, col, "TryMove (destination cell index)");
     if (there.step == 0 && s.map.At(row, col, "TryMove (destination map index)") != WallChar) {
         const Int16 step = Add16(here.step, 1, "TryMove (step)");
         there.step = Narrow<std::uint8_t>(step, "TryMove (step range)");
         there.vx = Narrow<std::int8_t>(s.nvx, "TryMove (row velocity range)");
         there.vy = Narrow<std::int8_t>(s.nvy, "TryMove (column velocity range)");
-        changed = true;
+        admitted = true;
     }
+    // Tested whatever happened above; a wall is never admitted.
     if (s.map.At(row, col, "TryMove (destination map index)") == WallChar) {
-        changed = Crash(s, here);
+        return Crash(s, here);
     }
-    return changed;
+    return admitted;
 }
 
 }  // namespace
