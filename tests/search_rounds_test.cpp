@@ -24,9 +24,9 @@ Searched Search(const std::vector<std::string>& lines) {
     return r;
 }
 
-// Map A: one round. The start crashes into (1, 1), (1, 3) and (3, 1), logged once; (3, 3) and
-// then the finish are admitted and expanded in the same round.
-TEST(SearchRoute, MapA) {
+// Five rows by six: one round. The start crashes into (1, 1), (1, 3) and (3, 1), logged once;
+// (3, 3) and then the finish are admitted and expanded in the same round.
+TEST(SearchRoute, ASmallTrackEndsInTheFirstRound) {
     Searched r = Search({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
     ASSERT_FALSE(r.outcome.halted) << r.outcome.output;
     const RaceState& s = *r.state;
@@ -42,9 +42,9 @@ TEST(SearchRoute, MapA) {
     EXPECT_EQ(s.crashNext, 2);
 }
 
-// Map B: three rounds; (4, 2) crashes in rounds 2 and 3 and is logged once, and in round 3 the
-// cells after the finish are still expanded, (3, 3) crashing.
-TEST(SearchRoute, MapB) {
+// Seven by seven, start (5, 3), finish (2, 6): three rounds; (4, 2) crashes in rounds 2 and 3 and
+// is logged once, and in round 3 the cells after the finish are still expanded, (3, 3) crashing.
+TEST(SearchRoute, AFinishExpandedInTheThirdRound) {
     Searched r =
         Search({"XXXXXXX", "X....CX", "X.....X", "X.....X", "X.S...X", "X.....X", "XXXXXXX"});
     ASSERT_FALSE(r.outcome.halted) << r.outcome.output;
@@ -77,10 +77,11 @@ TEST(SearchRoute, TwoFinishesExpandedInOneRoundEndOnTheLater) {
     EXPECT_EQ(r.state->finish.col, 5);
 }
 
-// Map B with walls at (3, 3), (5, 6) and (6, 2) and the finish at (4, 3). Round 3 admits nothing:
-// its one change is that (2, 5), moving with (-2, 1), crashes on its seventh trial. Only in
-// round 4 does (2, 5), from rest, admit (3, 4), the way to the finish. A search that took a
-// round without admissions for a dead end would stop after round 3.
+// The track of AFinishExpandedInTheThirdRound with walls at (3, 3), (5, 6) and (6, 2) and the
+// finish at (4, 3). Round 3 admits nothing: its one change is that (2, 5), moving with (-2, 1),
+// crashes on its seventh trial. Only in round 4 does (2, 5), from rest, admit (3, 4), the way to
+// the finish. A search that took a round without admissions for a dead end would stop after
+// round 3.
 TEST(SearchRoute, ARoundWhoseOnlyChangeIsAMovingCellStoppedGoesOn) {
     Searched r =
         Search({"XXXXXXX", "X.....X", "X.X...X", "X.C...X", "X.S..XX", "XX....X", "XXXXXXX"});
@@ -144,9 +145,9 @@ TEST(SearchRoute, TheOrderOfTheAccelerations) {
                                         "2,-2,6,5", "2,-1,6,6", "1,-1,7,2", "1,1,7,6"}));
 }
 
-// The 7 x 7 track with the start at (2, 2) and the finish at (6, 6). Round 1 reaches every cell
-// that will ever be reached, the finish among them ((4, 5) admits it with (2, 1)); when the scan
-// comes to the finish, its neighbours are walls or reached, so it is never expanded. Round 2
+// Seven by seven, open inside, the start at (2, 2) and the finish at (6, 6). Round 1 reaches every
+// cell that will ever be reached, the finish among them ((4, 5) admits it with (2, 1)); when the
+// scan comes to the finish, its neighbours are walls or reached, so it is never expanded. Round 2
 // admits nothing, and its only crashes are the start's, which stands still already: the search
 // ends there instead of crashing the start three times a round until the log is full.
 TEST(SearchRoute, AFinishReachedWithoutOpenNeighboursIsNoRoute) {
