@@ -3,6 +3,7 @@
 #include "display/display.hpp"
 #include "map/map_loader.hpp"
 #include "search/search.hpp"
+#include "trace/trace.hpp"
 
 namespace gridrace {
 
@@ -45,6 +46,7 @@ void RunProgram(RaceState& s, Platform& platform) {
     Close(s.textFile, "main program (close map file)");
     Assign(s.textFile, RouteFileName);
     Rewrite(s.textFile, "main program (create route file)");
+    TraceLoop(s, platform);
 
     platform.graphics.LeaveGraphics();
 }
