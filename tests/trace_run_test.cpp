@@ -1,0 +1,250 @@
+// The route trace end to end: the whole program on small tracks and on real ones, in process on
+// the in-memory screen and through the binary.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/display.hpp"
+#include "driver/program.hpp"
+#include "platform/headless_mouse.hpp"
+#include "test_support.hpp"
+
+namespace gridrace {
+namespace {
+
+using test::DosLines;
+using Grid = std::vector<std::string>;
+
+// Start (2, 2), finish (4, 5); the route (1, 1), (1, 2).
+const Grid kMapA = {"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"};
+// Start (5, 3), finish (2, 6); the route (-1, 1), (-2, 2).
+const Grid kMapB = {"XXXXXXX", "X....CX", "X.....X", "X.....X", "X.S...X", "X.....X", "XXXXXXX"};
+
+std::string Track(const Grid& lines) {
+    return DosLines(std::vector<std::string>(lines));
+}
+
+// Each map cell as it shows on screen: 'R' when every visible pixel of its square is red, '.'
+// when none is, '?' when some are, ' ' when the square lies off the screen.
+Grid RedCells(const RaceState& s, const Screen& screen) {
+    Grid grid;
+    const int pitch = s.cellSize + 1;
+    for (int r = 1; r <= s.rows; ++r) {
+        std::string line;
+        for (int c = 1; c <= s.cols; ++c) {
+            int red = 0, seen = 0;
+            for (int y = (r - 1) * pitch + 1; y <= r * pitch && y < ScreenHeight; ++y) {
+                for (int x = (c - 1) * pitch + 1; x <= c * pitch && x < ScreenWidth; ++x) {
+                    ++seen;
+                    red += screen.pixels[y][x] == Red;
+                }
+            }
+            line += seen == 0 ? ' ' : red == 0 ? '.' : red == seen ? 'R' : '?';
+        }
+        grid.push_back(line);
+    }
+    return grid;
+}
+
+// Empty when the grids agree, else the first cell where they differ.
+std::string GridDifference(const Grid& expected, const Grid& actual) {
+    for (std::size_t r = 0; r < expected.size() || r < actual.size(); ++r) {
+        std::string e = r < expected.size() ? expected[r] : "";
+        std::string a = r < actual.size() ? actual[r] : "";
+        for (std::size_t c = 0; c < e.size() || c < a.size(); ++c) {
+            char ec = c < e.size() ? e[c] : ' ';
+            char ac = c < a.size() ? a[c] : ' ';
+            if (ec != ac) {
+                return "cell (" + std::to_string(r + 1) + ", " + std::to_string(c + 1) +
+                       "): expected '" + ec + "', got '" + ac + "'";
+            }
+        }
+    }
+    return "";
+}
+
+// Holds the left button until the route file is closed, then the right, like the headless
+// mouse; but after `limit` reads it presses the right button anyway, so that a trace that
+// stands still cannot hang the test.
+class BoundedTraceMouse final : public MouseDevice {
+  public:
+    BoundedTraceMouse(const TextFile& routeFile, std::size_t limit)
+        : inner_(routeFile), limit_(limit) {}
+    MouseReading Read() override {
+        return ++reads_ > limit_ ? MouseReading{RightButton, 0, 0} : inner_.Read();
+    }
+
+  private:
+    TraceOnceMouse inner_;
+    std::size_t limit_;
+    std::size_t reads_ = 0;
+};
+
+struct InProcessRun {
+    test::TempDir dir;
+    test::Outcome outcome;
+    std::unique_ptr<RaceState> state = test::NewState();
+    HeadlessAdapter adapter;
+    GraphicsKernel kernel{&adapter};
+
+    // The whole program on `track`, the left button held until the route is written.
+    explicit InProcessRun(const std::string& track) {
+        test::WriteFile(dir / "mapa11.txt", track);
+        BoundedTraceMouse mouse(state->textFile, 1000);
+        Platform platform{kernel, mouse};
+        test::ChangeDir cd(dir.Path());
+        outcome = test::Capture([&] { RunProgram(*state, platform); });
+    }
+    std::string Route() const { return test::ReadFile(dir / "vystup.out"); }
+    Grid Red() const { return RedCells(*state, kernel.GetScreen()); }
+};
+
+TEST(TraceRun, MapsAAndBWriteAndPaintTheirRoutes) {
+    struct Case {
+        const char* name;
+        Grid track;
+        std::string route;
+        Grid red;
+    };
+    const Case cases[] = {
+        {"Map A", kMapA, "1,1\r\n1,2\r\n", {"......", "......", "..R...", "....R.", "......"}},
+        {"Map B",
+         kMapB,
+         "-1,1\r\n-2,2\r\n",
+         {".......", ".....R.", ".......", "...R...", ".......", ".......", "......."}},
+    };
+    for (const Case& c : cases) {
+        InProcessRun run(Track(c.track));
+        ASSERT_FALSE(run.outcome.halted) << c.name << ": " << run.outcome.output;
+        EXPECT_EQ(run.Route(), c.route) << c.name;
+        EXPECT_EQ(GridDifference(c.red, run.Red()), "") << c.name;
+        EXPECT_EQ(run.state->curRow, run.state->finish.row) << c.name;
+        EXPECT_EQ(run.state->curCol, run.state->finish.col) << c.name;
+        EXPECT_FALSE(run.kernel.Active()) << c.name;
+    }
+}
+
+TEST(TraceRun, BinaryWritesTheRouteFileByteForByte) {
+    struct Case {
+        const char* name;
+        Grid track;
+        std::string mouse;  // empty: the headless mouse that traces once
+        std::string route;
+    };
+    const Case cases[] = {
+        {"Map A, traced once", kMapA, "", "1,1\r\n1,2\r\n"},
+        {"Map B, traced once", kMapB, "", "-1,1\r\n-2,2\r\n"},
+        {"Map A, left held for three passes", kMapA, "1\n1\n1\n1\n1\n0\n1\n1\n", "1,1\r\n1,2\r\n"},
+        {"Map B, a short press", kMapB, "0\n1\n0\n3\n", ""},
+        {"Map B, the right button first", kMapB, "2\n1\n1\n", ""},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt", Track(c.track));
+        test::WriteFile(dir / "vystup.out", "an earlier route, longer than any of these\r\n");
+        std::vector<std::string> args{"--headless"};
+        if (!c.mouse.empty()) {
+            test::WriteFile(dir / "buttons", c.mouse);
+            args.insert(args.end(), {"--mouse", "buttons"});
+        }
+        test::ProcessResult r = test::RunGridrace(args, dir.Path());
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.out << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(test::ReadFile(dir / "vystup.out"), c.route) << c.name;
+    }
+}
+
+TEST(TraceRun, BinaryOnAFullDiskStopsWith101AtTheClose) {
+    test::TempDir dir;
+    test::WriteFile(dir / "mapa11.txt", Track(kMapB));
+    std::filesystem::create_symlink("/dev/full", dir / "vystup.out");
+    test::ProcessResult r = test::RunGridrace({"--headless"}, dir.Path());
+    EXPECT_EQ(r.exitCode, 101);
+    EXPECT_EQ(r.out, "Runtime error 101 at WriteRoute (close route file).\r\n");
+}
+
+// On the real tracks (GRIDRACE_MAPS_DIR names their folder), every route the program writes is
+// the walk back from the finish over the arrival velocities, each cell's velocity from the first
+// crash the log holds for it when it crashed; its moves are legal, it ends at its first "C", and
+// exactly its cells are red.
+TEST(TraceRun, RealTracksGiveTheWalkBackOverTheArrivalVelocities) {
+    const char* mapsDir = std::getenv("GRIDRACE_MAPS_DIR");
+    if (mapsDir == nullptr) {
+        GTEST_SKIP() << "set GRIDRACE_MAPS_DIR to the folder of real tracks";
+    }
+    int traced = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(mapsDir)) {
+        if (entry.path().extension() != ".txt") {
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        InProcessRun run(test::ReadFile(entry.path().string()));
+        if (run.outcome.halted) {
+            // A track without a route ends in the search; the trace never runs.
+            EXPECT_EQ(run.outcome.exitCode, 3) << name << ": " << run.outcome.output;
+            continue;
+        }
+        const RaceState& s = *run.state;
+
+        auto arrival = [&](GridPos p) {
+            const Cell& cell = s.cells.At(p.row, p.col, "test");
+            if (cell.crashed) {
+                for (int i = 1; i <= CrashLogCapacity; ++i) {
+                    const CrashEntry& e = s.crashLog.At(i, "test");
+                    if (e.row == p.row && e.col == p.col) {
+                        return GridPos{e.vx, e.vy};
+                    }
+                }
+            }
+            return GridPos{cell.vx, cell.vy};
+        };
+        std::vector<GridPos> cells;  // the finish first
+        for (GridPos p = s.finish; p.row != s.start.row || p.col != s.start.col;) {
+            ASSERT_LT(cells.size(), 255u) << name << ": the walk back does not reach the start";
+            cells.push_back(p);
+            GridPos v = arrival(p);
+            p = GridPos{static_cast<Int16>(p.row - v.row), static_cast<Int16>(p.col - v.col)};
+        }
+
+        std::string expected;
+        Grid red(static_cast<std::size_t>(s.rows),
+                 std::string(static_cast<std::size_t>(s.cols), '.'));
+        GridPos previous{0, 0};
+        for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+            GridPos v = arrival(*it);
+            ASSERT_TRUE(v.row != 0 && v.col != 0 && std::abs(v.row) <= 5 && std::abs(v.col) <= 5)
+                << name << ": move (" << v.row << ", " << v.col << ")";
+            // One acceleration step from the velocity before, or from (0, 0) after a crash.
+            bool accelerated =
+                std::abs(v.row - previous.row) <= 1 && std::abs(v.col - previous.col) <= 1;
+            bool fromRest = std::abs(v.row) == 1 && std::abs(v.col) == 1;
+            EXPECT_TRUE(accelerated || fromRest)
+                << name << ": move (" << v.row << ", " << v.col << ")";
+            EXPECT_NE(s.map.At(it->row, it->col, "test"), WallChar) << name;
+            previous = v;
+            expected += std::to_string(v.row) + "," + std::to_string(v.col) + "\r\n";
+            red[static_cast<std::size_t>(it->row - 1)][static_cast<std::size_t>(it->col - 1)] = 'R';
+            if (s.map.At(it->row, it->col, "test") == FinishChar) {
+                break;
+            }
+        }
+        EXPECT_EQ(run.Route(), expected) << name;
+        Grid shown = run.Red();
+        for (std::size_t r = 0; r < red.size() && r < shown.size(); ++r) {
+            for (std::size_t c = 0; c < red[r].size() && c < shown[r].size(); ++c) {
+                if (shown[r][c] == ' ') {
+                    red[r][c] = ' ';  // below the screen's edge
+                }
+            }
+        }
+        EXPECT_EQ(GridDifference(red, shown), "") << name;
+        ++traced;
+    }
+    EXPECT_GT(traced, 0);
+}
+
+}  // namespace
+}  // namespace gridrace
