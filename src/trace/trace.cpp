@@ -18,11 +18,11 @@ inline constexpr long MaxRouteMoves = 254;
 
 using RouteCells = RangeArray<GridPos, 1, MaxRouteMoves>;
 
-// Puts the velocity that first reached a crashed cell back into it. A crash resets the cell's
-// velocity to (0, 0); every entry the log holds for the cell carries the velocity the cell had
-// just before that crash, and the last matching entry wins. The log takes no entries after the
-// search, so crashNext serves as the loop index over all of it, written entries or not: an
-// unwritten entry is zero and matches no cell, as cells start at 1.
+// Puts a crashed cell's velocity back from the crash log; a crash left it at (0, 0). Every
+// matching entry overwrites the one before, so the last one wins. The search logs only a cell's
+// first crash, whose entry holds the velocity the cell arrived with. The log takes no entries
+// after the search, so crashNext serves as the loop index over all of it, written entries or
+// not: an unwritten entry is zero and matches no cell, as cells start at 1.
 void RestoreCrashedVelocity(RaceState& s, Cell& cell) {
     for (s.crashNext = 1; s.crashNext <= CrashLogCapacity; ++s.crashNext) {
         const CrashEntry& entry = s.crashLog.At(s.crashNext, "TraceStep (crash log index)");
