@@ -8,6 +8,7 @@
 
 #include "display/display.hpp"
 #include "platform/headless_mouse.hpp"
+#include "screen_support.hpp"
 #include "test_support.hpp"
 #include "trace/trace.hpp"
 
@@ -15,47 +16,6 @@ namespace gridrace {
 namespace {
 
 using Grid = std::vector<std::string>;
-
-// Each cell of the rows x cols map as it shows on screen: 'R' when every visible pixel of its
-// square is red, '.' when none is, '?' when some are.
-Grid RedCells(const RaceState& s, const Screen& screen) {
-    Grid grid;
-    const int pitch = s.cellSize + 1;
-    for (int r = 1; r <= s.rows; ++r) {
-        std::string line;
-        for (int c = 1; c <= s.cols; ++c) {
-            int red = 0, seen = 0;
-            for (int y = (r - 1) * pitch + 1; y <= r * pitch && y < ScreenHeight; ++y) {
-                for (int x = (c - 1) * pitch + 1; x <= c * pitch && x < ScreenWidth; ++x) {
-                    ++seen;
-                    red += screen.pixels[y][x] == Red;
-                }
-            }
-            line += red == 0 ? '.' : red == seen ? 'R' : '?';
-        }
-        grid.push_back(line);
-    }
-    return grid;
-}
-
-// Empty when the grids agree, else the first cell where they differ.
-std::string GridDifference(const Grid& expected, const Grid& actual) {
-    if (expected.size() != actual.size()) {
-        return "expected " + std::to_string(expected.size()) + " rows, got " +
-               std::to_string(actual.size());
-    }
-    for (std::size_t r = 0; r < expected.size(); ++r) {
-        for (std::size_t c = 0; c < expected[r].size() || c < actual[r].size(); ++c) {
-            char e = c < expected[r].size() ? expected[r][c] : ' ';
-            char a = c < actual[r].size() ? actual[r][c] : ' ';
-            if (e != a) {
-                return "cell (" + std::to_string(r + 1) + ", " + std::to_string(c + 1) +
-                       "): expected '" + e + "', got '" + a + "'";
-            }
-        }
-    }
-    return "";
-}
 
 // A state as the search leaves it, built by hand: the map, the start, the finish, the reached
 // cells and the crash log; the trace position at the finish and the route file created empty.
@@ -110,7 +70,14 @@ class Trace : public ::testing::Test {
 
     std::string RoutePath() const { return dir / "vystup.out"; }
     std::string RouteFile() const { return test::ReadFile(RoutePath()); }
-    Grid Red() const { return RedCells(s, kernel.GetScreen()); }
+    // The screen holds these cells red on black, and nothing else.
+    ::testing::AssertionResult RedOnly(const std::vector<GridPos>& cells) const {
+        auto expected = test::BlackScreen();
+        for (GridPos p : cells) {
+            test::PaintSquare(*expected, s.cellSize, p.row, p.col, Red);
+        }
+        return test::SameScreen(kernel.GetScreen(), *expected);
+    }
     void ExpectTraceAt(int row, int col) const {
         EXPECT_EQ(s.curRow, row);
         EXPECT_EQ(s.curCol, col);
@@ -147,7 +114,7 @@ TEST_F(Trace, OnlyLeftAloneStepsAndOnlyRightAloneEnds) {
     EXPECT_EQ(mouse->Reads(), 9u);  // one read per poll, the right button last
     EXPECT_EQ(s.mouseRegs.ax, MouseReadButtons);
     ExpectTraceAt(6, 6);
-    EXPECT_EQ(GridDifference(Grid(8, "........"), Red()), "");
+    EXPECT_TRUE(RedOnly({}));
     EXPECT_EQ(s.textFile.mode, FileMode::Output);
     EXPECT_EQ(RouteFile(), "");
 }
@@ -164,24 +131,14 @@ TEST_F(Trace, EachLeftPollIsOneStepAndTheStartWritesTheRoute) {
     EXPECT_EQ(s.nextRow, 3);
     EXPECT_EQ(s.textFile.mode, FileMode::Output);
     EXPECT_EQ(RouteFile(), "");
-    EXPECT_EQ(GridDifference(Grid(8, "........"), Red()), "");
+    EXPECT_TRUE(RedOnly({}));
 
     // The next left poll reaches the start: the route forwards, painted, written, closed.
     ASSERT_FALSE(Run({1}).halted);
     ExpectTraceAt(6, 6);
     EXPECT_EQ(s.textFile.mode, FileMode::Closed);
     EXPECT_EQ(RouteFile(), "1,1\r\n2,1\r\n1,2\r\n");
-    const Grid red = {
-        "........",  //
-        "........",  //
-        "..R.....",  //
-        "........",  //
-        "...R....",  //
-        ".....R..",  //
-        "........",  //
-        "........",  //
-    };
-    EXPECT_EQ(GridDifference(red, Red()), "");
+    EXPECT_TRUE(RedOnly({{3, 3}, {5, 4}, {6, 6}}));
 }
 
 TEST_F(Trace, RouteLinesAreSignedDecimalsWithoutPadding) {
@@ -204,10 +161,12 @@ TEST_F(Trace, RouteLinesAreSignedDecimalsWithoutPadding) {
         GridPos finish{static_cast<Int16>(6 + c.vx), static_cast<Int16>(6 + c.vy)};
         SetMap(lines, finish);
         Reach(finish.row, finish.col, c.vx, c.vy);
+        kernel.LeaveGraphics();  // a black screen for each case
+        kernel.InitGraph(s.graphDriver, s.graphMode, "c:\\26\\bgi");
         ASSERT_FALSE(Run({1}).halted) << c.line;
         EXPECT_EQ(RouteFile(), c.line);
         EXPECT_EQ(s.textFile.mode, FileMode::Closed) << c.line;
-        EXPECT_EQ(Red()[finish.row - 1][finish.col - 1], 'R') << c.line;
+        EXPECT_TRUE(RedOnly({finish})) << c.line;
     }
 }
 
@@ -282,14 +241,13 @@ TEST_F(Trace, ThePassEndsAtTheFirstFinishCellOnTheWay) {
     ASSERT_FALSE(Run({1, 1}).halted);
     EXPECT_EQ(RouteFile(), "1,1\r\n");
     ExpectTraceAt(3, 3);
-    const Grid red = {".......", ".......", "..R....", ".......", ".......", ".......", "......."};
-    EXPECT_EQ(GridDifference(red, Red()), "");
+    EXPECT_TRUE(RedOnly({{3, 3}}));
 
     // A later trace runs back from that cell and stops there again.
     ASSERT_FALSE(Run({1}).halted);
     ExpectTraceAt(3, 3);
     EXPECT_EQ(RouteFile(), "1,1\r\n");
-    EXPECT_EQ(GridDifference(red, Red()), "");
+    EXPECT_TRUE(RedOnly({{3, 3}}));
 }
 
 TEST_F(Trace, ALaterPassPaintsAgainAndLeavesTheFileAsTheFirstWroteIt) {
@@ -298,12 +256,13 @@ TEST_F(Trace, ALaterPassPaintsAgainAndLeavesTheFileAsTheFirstWroteIt) {
     Reach(5, 4, 2, 1);
     Reach(6, 6, 1, 2);
     ASSERT_FALSE(Run({1, 1, 1}).halted);
-    const Grid firstPass = Red();
+    const std::vector<GridPos> route = {{3, 3}, {5, 4}, {6, 6}};
+    EXPECT_TRUE(RedOnly(route));
 
     // Halfway back the trace moves as before; the route stays red.
     ASSERT_FALSE(Run({1}).halted);
     ExpectTraceAt(5, 4);
-    EXPECT_EQ(GridDifference(firstPass, Red()), "");
+    EXPECT_TRUE(RedOnly(route));
 
     // Repaint the route in another colour to see the second pass paint it red again.
     DrawCell(s, kernel, 3, 3, Blue);
@@ -311,7 +270,7 @@ TEST_F(Trace, ALaterPassPaintsAgainAndLeavesTheFileAsTheFirstWroteIt) {
     DrawCell(s, kernel, 6, 6, Blue);
     ASSERT_FALSE(Run({1, 1, 0, 1}).halted);
     ExpectTraceAt(5, 4);  // a third trace has begun
-    EXPECT_EQ(GridDifference(firstPass, Red()), "");
+    EXPECT_TRUE(RedOnly(route));
     EXPECT_EQ(s.textFile.mode, FileMode::Closed);
     EXPECT_EQ(RouteFile(), "1,1\r\n2,1\r\n1,2\r\n");
 }
@@ -333,9 +292,11 @@ TEST_F(Trace, AFullDiskStopsWith101WhereTheBytesLeaveTheBuffer) {
     EXPECT_EQ(o.output, "Runtime error 101 at WriteRoute (write route file).\r\n");
     // Line 26 never got its cell: 25 cells moved to and painted.
     ExpectTraceAt(27, 27);
-    Grid red = Red();
-    EXPECT_EQ(red[26][26], 'R');
-    EXPECT_EQ(red[27][27], '.');
+    std::vector<GridPos> painted;
+    for (Int16 k = 3; k <= 27; ++k) {
+        painted.push_back({k, k});
+    }
+    EXPECT_TRUE(RedOnly(painted));
 
     // A shorter route stays in the buffer until the close.
     for (int k = 3; k <= 28; ++k) {

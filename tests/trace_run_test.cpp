@@ -10,6 +10,7 @@
 #include "display/display.hpp"
 #include "driver/program.hpp"
 #include "platform/headless_mouse.hpp"
+#include "screen_support.hpp"
 #include "test_support.hpp"
 
 namespace gridrace {
@@ -24,46 +25,7 @@ const Grid kMapA = {"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"};
 const Grid kMapB = {"XXXXXXX", "X....CX", "X.....X", "X.....X", "X.S...X", "X.....X", "XXXXXXX"};
 
 std::string Track(const Grid& lines) {
-    return DosLines(std::vector<std::string>(lines));
-}
-
-// Each map cell as it shows on screen: 'R' when every visible pixel of its square is red, '.'
-// when none is, '?' when some are, ' ' when the square lies off the screen.
-Grid RedCells(const RaceState& s, const Screen& screen) {
-    Grid grid;
-    const int pitch = s.cellSize + 1;
-    for (int r = 1; r <= s.rows; ++r) {
-        std::string line;
-        for (int c = 1; c <= s.cols; ++c) {
-            int red = 0, seen = 0;
-            for (int y = (r - 1) * pitch + 1; y <= r * pitch && y < ScreenHeight; ++y) {
-                for (int x = (c - 1) * pitch + 1; x <= c * pitch && x < ScreenWidth; ++x) {
-                    ++seen;
-                    red += screen.pixels[y][x] == Red;
-                }
-            }
-            line += seen == 0 ? ' ' : red == 0 ? '.' : red == seen ? 'R' : '?';
-        }
-        grid.push_back(line);
-    }
-    return grid;
-}
-
-// Empty when the grids agree, else the first cell where they differ.
-std::string GridDifference(const Grid& expected, const Grid& actual) {
-    for (std::size_t r = 0; r < expected.size() || r < actual.size(); ++r) {
-        std::string e = r < expected.size() ? expected[r] : "";
-        std::string a = r < actual.size() ? actual[r] : "";
-        for (std::size_t c = 0; c < e.size() || c < a.size(); ++c) {
-            char ec = c < e.size() ? e[c] : ' ';
-            char ac = c < a.size() ? a[c] : ' ';
-            if (ec != ac) {
-                return "cell (" + std::to_string(r + 1) + ", " + std::to_string(c + 1) +
-                       "): expected '" + ec + "', got '" + ac + "'";
-            }
-        }
-    }
-    return "";
+    return DosLines(lines);
 }
 
 // Holds the left button until the route file is closed, then the right, like the headless
@@ -99,7 +61,15 @@ struct InProcessRun {
         outcome = test::Capture([&] { RunProgram(*state, platform); });
     }
     std::string Route() const { return test::ReadFile(dir / "vystup.out"); }
-    Grid Red() const { return RedCells(*state, kernel.GetScreen()); }
+    // The screen holds the map with these cells red over it.
+    ::testing::AssertionResult MapWithRed(const Grid& lines,
+                                          const std::vector<GridPos>& cells) const {
+        auto expected = test::MapScreen(lines);
+        for (GridPos p : cells) {
+            test::PaintSquare(*expected, state->cellSize, p.row, p.col, Red);
+        }
+        return test::SameScreen(kernel.GetScreen(), *expected);
+    }
 };
 
 TEST(TraceRun, MapsAAndBWriteAndPaintTheirRoutes) {
@@ -107,20 +77,17 @@ TEST(TraceRun, MapsAAndBWriteAndPaintTheirRoutes) {
         const char* name;
         Grid track;
         std::string route;
-        Grid red;
+        std::vector<GridPos> red;
     };
     const Case cases[] = {
-        {"Map A", kMapA, "1,1\r\n1,2\r\n", {"......", "......", "..R...", "....R.", "......"}},
-        {"Map B",
-         kMapB,
-         "-1,1\r\n-2,2\r\n",
-         {".......", ".....R.", ".......", "...R...", ".......", ".......", "......."}},
+        {"Map A", kMapA, "1,1\r\n1,2\r\n", {{3, 3}, {4, 5}}},
+        {"Map B", kMapB, "-1,1\r\n-2,2\r\n", {{4, 4}, {2, 6}}},
     };
     for (const Case& c : cases) {
         InProcessRun run(Track(c.track));
         ASSERT_FALSE(run.outcome.halted) << c.name << ": " << run.outcome.output;
         EXPECT_EQ(run.Route(), c.route) << c.name;
-        EXPECT_EQ(GridDifference(c.red, run.Red()), "") << c.name;
+        EXPECT_TRUE(run.MapWithRed(c.track, c.red)) << c.name;
         EXPECT_EQ(run.state->curRow, run.state->finish.row) << c.name;
         EXPECT_EQ(run.state->curCol, run.state->finish.col) << c.name;
         EXPECT_FALSE(run.kernel.Active()) << c.name;
@@ -181,7 +148,13 @@ TEST(TraceRun, RealTracksGiveTheWalkBackOverTheArrivalVelocities) {
             continue;
         }
         const std::string name = entry.path().filename().string();
-        InProcessRun run(test::ReadFile(entry.path().string()));
+        const std::string track = test::ReadFile(entry.path().string());
+        Grid lines;
+        for (std::size_t at = 0, end; (end = track.find("\r\n", at)) != std::string::npos;
+             at = end + 2) {
+            lines.push_back(track.substr(at, end - at));
+        }
+        InProcessRun run(track);
         if (run.outcome.halted) {
             // A track without a route ends in the search; the trace never runs.
             EXPECT_EQ(run.outcome.exitCode, 3) << name << ": " << run.outcome.output;
@@ -210,8 +183,7 @@ TEST(TraceRun, RealTracksGiveTheWalkBackOverTheArrivalVelocities) {
         }
 
         std::string expected;
-        Grid red(static_cast<std::size_t>(s.rows),
-                 std::string(static_cast<std::size_t>(s.cols), '.'));
+        std::vector<GridPos> red;
         GridPos previous{0, 0};
         for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
             GridPos v = arrival(*it);
@@ -226,21 +198,13 @@ TEST(TraceRun, RealTracksGiveTheWalkBackOverTheArrivalVelocities) {
             EXPECT_NE(s.map.At(it->row, it->col, "test"), WallChar) << name;
             previous = v;
             expected += std::to_string(v.row) + "," + std::to_string(v.col) + "\r\n";
-            red[static_cast<std::size_t>(it->row - 1)][static_cast<std::size_t>(it->col - 1)] = 'R';
+            red.push_back(*it);
             if (s.map.At(it->row, it->col, "test") == FinishChar) {
                 break;
             }
         }
         EXPECT_EQ(run.Route(), expected) << name;
-        Grid shown = run.Red();
-        for (std::size_t r = 0; r < red.size() && r < shown.size(); ++r) {
-            for (std::size_t c = 0; c < red[r].size() && c < shown[r].size(); ++c) {
-                if (shown[r][c] == ' ') {
-                    red[r][c] = ' ';  // below the screen's edge
-                }
-            }
-        }
-        EXPECT_EQ(GridDifference(red, shown), "") << name;
+        EXPECT_TRUE(run.MapWithRed(lines, red)) << name;
         ++traced;
     }
     EXPECT_GT(traced, 0);
