@@ -144,24 +144,25 @@ void Assign(TextFile& f, std::string_view name) {
     f.bufEnd = 0;
 }
 
-void Reset(TextFile& f, Site site) {
+namespace {
+
+// Opens the bound file afresh, closing it first when it is open.
+void Open(TextFile& f, int flags, FileMode mode, Site site) {
     if (IsOpen(f)) {
         Close(f, site);
     }
-    f.handle = OpenChecked(f, O_RDONLY, site);
-    f.mode = FileMode::Input;
+    f.handle = OpenChecked(f, flags, site);
+    f.mode = mode;
     f.bufPos = 0;
     f.bufEnd = 0;
 }
 
+}  // namespace
+
+void Reset(TextFile& f, Site site) { Open(f, O_RDONLY, FileMode::Input, site); }
+
 void Rewrite(TextFile& f, Site site) {
-    if (IsOpen(f)) {
-        Close(f, site);
-    }
-    f.handle = OpenChecked(f, O_WRONLY | O_CREAT | O_TRUNC, site);
-    f.mode = FileMode::Output;
-    f.bufPos = 0;
-    f.bufEnd = 0;
+    Open(f, O_WRONLY | O_CREAT | O_TRUNC, FileMode::Output, site);
 }
 
 char ReadChar(TextFile& f, Site site) {
