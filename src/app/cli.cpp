@@ -9,6 +9,7 @@ namespace gridrace {
 
 std::string UsageText() {
     return "Usage: gridrace [--headless [--mouse FILE] [--screenshot OUT.png]]\n"
+           "       gridrace --check [FILE]\n"
            "       gridrace --help | --version\n"
            "\n"
            "Reads the track mapa11.txt in the current directory, searches a route for the car,\n"
@@ -20,6 +21,10 @@ std::string UsageText() {
            "                      (1 left, 2 right); afterwards the right button is pressed.\n"
            "                      Without it the left button is held until the route is written.\n"
            "  --screenshot FILE   write the screen as a PNG when the program ends\n"
+           "  --check [FILE]      tell what is wrong with the track FILE (default mapa11.txt),\n"
+           "                      how the program would end on it and the shortest route the\n"
+           "                      move rules allow; opens no window and writes no file.\n"
+           "                      Exit code 0 when the program would write a route, else 1\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }
@@ -46,6 +51,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(opt.mouseFile)) {
                 return fail("option --mouse needs a file name");
             }
+        } else if (a == "--check") {
+            opt.check = DefaultCheckFile;
+            if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
+                opt.check = args[++i];
+            }
         } else if (a == "--screenshot") {
             if (!value(opt.screenshot)) {
                 return fail("option --screenshot needs a file name");
@@ -56,6 +66,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (opt.help || opt.version) {
         return ParseResult{opt, {}};
+    }
+    if (opt.check && (opt.headless || opt.mouseFile || opt.screenshot)) {
+        return fail("--check takes no other option");
     }
     if (opt.mouseFile && !opt.headless) {
         return fail("--mouse needs --headless");

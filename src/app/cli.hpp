@@ -15,7 +15,11 @@ struct Options {
     bool version = false;
     std::optional<std::string> mouseFile;   // button states for a headless run
     std::optional<std::string> screenshot;  // PNG of the screen at the end
+    std::optional<std::string> check;       // the track to check instead of running
 };
+
+// The track that --check reads when it is given no file.
+inline constexpr const char* DefaultCheckFile = "mapa11.txt";
 
 // Exit code for a command line that cannot be used.
 inline constexpr int UsageExit = 64;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "check/halt_hint.hpp"
+#include "check/track_check.hpp"
 #include "driver/program.hpp"
 #include "platform/halt.hpp"
 #include "platform/headless_mouse.hpp"
@@ -48,7 +50,7 @@ void SaveScreenshot(const Options& opt, const GraphicsKernel& kernel) {
 // A mouse with no hardware behind it: nothing is pressed, ever. Used where no display exists;
 // graphics start-up has failed then and the program never reaches the mouse.
 class NoMouse final : public MouseDevice {
-public:
+  public:
     bool Reset() override { return false; }
     MouseReading Read() override { return MouseReading{0, 0, 0}; }
 };
@@ -70,6 +72,11 @@ int main(int argc, char** argv) {
     if (opt.version) {
         WriteAll(STDOUT_FILENO, std::string("gridrace ") + GRIDRACE_VERSION + "\n");
         return 0;
+    }
+    if (opt.check) {
+        CheckResult result = CheckTrack(*opt.check);
+        WriteAll(STDOUT_FILENO, FormatCheck(*opt.check, result));
+        return result.end == ProgramEnd::RouteWritten ? 0 : 1;
     }
 
     std::unique_ptr<GraphicsAdapter> adapter;
@@ -98,6 +105,8 @@ int main(int argc, char** argv) {
     } catch (const ProgramHalt& halt) {
         SaveScreenshot(opt, kernel);
         WriteAll(STDOUT_FILENO, halt.Output());
+        // A stop that the track caused gets one line of explanation on standard error.
+        WriteAll(STDERR_FILENO, TrackStopHint(halt));
         // No clean-up of the program's own: buffered file text is lost, files and graphics are
         // left as they are for the operating system to release.
         ::_exit(halt.ExitCode());
