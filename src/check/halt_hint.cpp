@@ -17,7 +17,14 @@ std::string TrackStopCause(const ProgramHalt& halt) {
         return "the search cannot expand any finish cell 'C' of the track";
     }
     const auto* error = dynamic_cast<const RunTimeError*>(&halt);
-    if (error == nullptr || error->Code() != RangeError) {
+    if (error == nullptr) {
+        return {};
+    }
+    if (error->Code() == OverflowError && RaisedIn(*error, "DrawCell")) {
+        // Only one column makes squares big enough (481 pixels) to overflow, from row 69 on.
+        return "the track is one column wide and too long to draw";
+    }
+    if (error->Code() != RangeError) {
         return {};
     }
     // Each of these procedures raises a range stop only through a track that does not fit.

@@ -58,9 +58,12 @@ std::optional<std::vector<Move>> FindShortestRoute(const RaceState& s) {
         const CarState car = FromIndex(here);
         for (int dvx = -1; dvx <= 1 && goal == kNone; ++dvx) {
             for (int dvy = -1; dvy <= 1 && goal == kNone; ++dvy) {
+                if (dvx == 0 && dvy == 0) {
+                    continue;
+                }
                 const int vx = Clamp(car.vx + dvx), vy = Clamp(car.vy + dvy);
                 if (vx == 0 || vy == 0) {
-                    continue;  // also drops the acceleration (0, 0) from (0, 0)
+                    continue;
                 }
                 const int row = car.row + vx, col = car.col + vy;
                 if (row < 1 || col < 1 || row >= rows || col >= cols) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "check/halt_hint.hpp"
+#include "display/display.hpp"
 #include "driver/program.hpp"
 #include "map/map_loader.hpp"
 #include "search/search.hpp"
@@ -391,10 +392,7 @@ void Checker::CheckLineLengths() {
     const std::string width = Count(s.cols, "column", "columns");
     for (int r = 1; r <= s.rows; ++r) {
         const int length = layout_->Length(r);
-        if (MapAt(r, 1) == CR) {
-            continue;  // an empty line, reported as such
-        }
-        if (length < s.cols) {
+        if (length < s.cols && MapAt(r, 1) != CR) {  // an empty line is reported as such
             AddAt(layout_->RowStart(r) + length, Severity::Warning,
                   "line shorter than the track's " + width + ": its " +
                       Count(s.cols - length, "missing cell is", "missing cells are") +
@@ -402,10 +400,9 @@ void Checker::CheckLineLengths() {
         } else if (length > s.cols) {
             AddAt(layout_->RowStart(r) + s.cols, Severity::Warning,
                   "line longer than the track's " + width +
-                      " (the longer of its first and last "
-                      "lines): the " +
-                      Count(length - s.cols, "character", "characters") +
-                      " from here on lie outside the map");
+                      " (the longer of its first and last lines): the " +
+                      Count(length - s.cols, "character lies", "characters lie") +
+                      " outside the map from here on");
         }
     }
 }
@@ -464,21 +461,28 @@ void Checker::CheckCharacters() {
 
 void Checker::CheckStartAndFinish() {
     const RaceState& s = *loaded_;
-    std::vector<GridPos> finishes, outside;
+    std::vector<GridPos> finishes, outside, others;
     for (int r = 1; r <= layout_->Lines(); ++r) {
         for (int c = 1; c <= layout_->Length(r); ++c) {
             const char ch = MapAt(r, c);
             const bool inMap = r <= s.rows && c <= s.cols;
             if (ch == StartChar && inMap && (r != s.start.row || c != s.start.col)) {
-                AddCell(r, c, Severity::Warning,
-                        "another 'S': open track; the start is the last 'S', at " +
-                            PositionText(s.start.row, s.start.col));
+                others.push_back(GridPos{static_cast<Int16>(r), static_cast<Int16>(c)});
             } else if ((ch == StartChar || ch == FinishChar) && !inMap) {
                 outside.push_back(GridPos{static_cast<Int16>(r), static_cast<Int16>(c)});
             } else if (ch == FinishChar) {
                 finishes.push_back(GridPos{static_cast<Int16>(r), static_cast<Int16>(c)});
             }
         }
+    }
+    if (!others.empty()) {
+        std::string text = "more than one 'S': the start is the last one, at " +
+                           PositionText(s.start.row, s.start.col) + "; this 'S'";
+        if (others.size() > 1) {
+            text += " and " + std::to_string(others.size() - 1) + " more";
+        }
+        AddCell(others[0].row, others[0].col, Severity::Warning,
+                text + (others.size() > 1 ? " are" : " is") + " open track");
     }
     for (const GridPos& p : outside) {
         AddCell(p.row, p.col, Severity::Note,
@@ -524,7 +528,8 @@ void Checker::CheckStartAndFinish() {
     unreachable(lastCol, "column");
 }
 
-// The search on a state of its own, started as the driver starts it, and how the run ends.
+// The rest of the run on a state of its own, as the driver runs it: the map drawn on an
+// in-memory screen, the start seeded, the search, the trace. How it ends is the result.
 void Checker::Search() {
     auto searched = std::make_unique<RaceState>();
     RaceState& s = *searched;
@@ -535,7 +540,11 @@ void Checker::Search() {
     s.start = loaded_->start;
     s.crashNext = 1;
     s.finish = s.start;
+    HeadlessAdapter screen;
+    GraphicsKernel graphics(&screen);
+    graphics.InitGraph(s.graphDriver, s.graphMode, DriverDirectory);
     try {
+        DrawMap(s, graphics);
         SeedStart(s);
         SearchRoute(s);
         TraceRoute(s);

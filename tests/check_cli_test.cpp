@@ -1,0 +1,127 @@
+// gridrace --check and the stop hint, end to end through the binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace gridrace {
+namespace {
+
+using test::DosLines;
+using test::RunGridrace;
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Repeat(const std::string& bytes, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += bytes;
+    }
+    return out;
+}
+
+const std::string kGood = DosLines({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
+
+TEST(CheckCommand, ReportsAndChangesNothing) {
+    test::TempDir dir;
+    test::WriteFile(dir / "mapa11.txt", kGood);
+    test::WriteFile(dir / "broken.txt", "XXXXXX\nXS...X\nX....X\nX...CX\nXXXXXX\n");
+    const auto before = Entries(dir.Path());
+
+    test::ProcessResult good = RunGridrace({"--check"}, dir.Path());
+    EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(good.out,
+              "mapa11.txt: route of 2 moves; shortest possible 2\n"
+              "mapa11.txt: route: 1,1 1,2\n");
+    EXPECT_EQ(good.err, "");
+
+    test::ProcessResult broken = RunGridrace({"--check", "broken.txt"}, dir.Path());
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.out.rfind("broken.txt:1:7: error: line ends with LF alone", 0), 0u)
+        << broken.out;
+    EXPECT_EQ(broken.err, "");
+
+    test::ProcessResult missing = RunGridrace({"--check", "none.txt"}, dir.Path());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.out.find("Runtime error 002"), std::string::npos) << missing.out;
+
+    // No window, no route file, nothing else written.
+    EXPECT_EQ(Entries(dir.Path()), before);
+    EXPECT_EQ(test::ReadFile(dir / "mapa11.txt"), kGood);
+}
+
+TEST(CheckCommand, UsageErrors) {
+    test::TempDir dir;
+    const std::vector<std::string> cases[] = {
+        {"--check", "--headless"},
+        {"--headless", "--check"},
+        {"--check", "a.txt", "b.txt"},
+    };
+    for (const auto& args : cases) {
+        test::ProcessResult r = RunGridrace(args, dir.Path());
+        EXPECT_EQ(r.exitCode, 64) << args[1];
+        EXPECT_EQ(r.out, "") << args[1];
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_TRUE(Entries(dir.Path()).empty());
+}
+
+TEST(StopHint, OnStandardErrorAfterAStopTheTrackCaused) {
+    struct Case {
+        const char* name;
+        std::string track;
+        std::string out;  // the program's own output, unchanged
+        int exitCode;
+        std::string cause;  // empty: no hint
+    };
+    const Case cases[] = {
+        {"LF line ends", "XXXXXX\nXS...X\nX....X\nX...CX\nXXXXXX\n" + std::string(70, 'X'),
+         "Runtime error 201 at LoadMap (map index).\r\n", 201, "longer than 101 characters"},
+        {"101 lines", Repeat("XXXXX\r\n", 101),
+         "Runtime error 201 at MeasureMap (row scan index).\r\n", 201, "101 lines"},
+        {"first line of 101", DosLines({std::string(101, 'X'), "XXXXX"}),
+         "Runtime error 201 at MeasureMap (column scan index).\r\n", 201, "101 characters"},
+        {"no start", DosLines({"XXXXXX", "X....X", "X...CX", "XXXXXX"}),
+         "Runtime error 201 at main program (start cell index).\r\n", 201, "no start 'S'"},
+        {"start on row 1", DosLines({"XSXXXX", "X....X", "X...CX", "XXXXXX"}),
+         "Runtime error 201 at HasOpenNeighbour (neighbour cell index).\r\n", 201,
+         "first row or first column"},
+        {"no route", DosLines({"XXXXX", "XS.CX", "XXXXX"}),
+         "No route: the finish cannot be reached.\r\n", 3, "cannot expand any finish"},
+        {"a route", kGood, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt", c.track);
+        test::ProcessResult r = RunGridrace({"--headless"}, dir.Path());
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        if (c.cause.empty()) {
+            EXPECT_EQ(r.err, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("gridrace --check"), std::string::npos) << c.name << ": " << r.err;
+    }
+
+    // A stop that the track did not cause gets no hint.
+    test::TempDir empty;
+    test::ProcessResult r = RunGridrace({"--headless"}, empty.Path());
+    EXPECT_EQ(r.out, "Runtime error 002 at main program (open map file).\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace gridrace
