@@ -93,7 +93,8 @@ TEST(CommandLine, MapFileFailures) {
         test::ProcessResult r = RunGridrace({"--headless"}, dir.Path());
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
+        // A track too big for the grid gets a hint on standard error; the others get nothing.
+        EXPECT_EQ(r.err.empty(), c.exitCode != 201) << c.name << ": " << r.err;
         EXPECT_FALSE(test::FileExists(dir / "vystup.out")) << c.name;
     }
 }

@@ -104,7 +104,7 @@ TEST(Screenshot, IsTheScreenAtEveryEndingAndChangesNothingElse) {
         test::ProcessResult with = test::RunGridrace(withShot, dir.Path());
         EXPECT_EQ(with.exitCode, without.exitCode) << c.name;
         EXPECT_EQ(with.out, without.out) << c.name;
-        EXPECT_EQ(with.err, "") << c.name;
+        EXPECT_EQ(with.err, without.err) << c.name;
 
         DecodedPng png = ReadPng(dir / "out.png");
         ASSERT_EQ(png.error, "") << c.name;

@@ -52,22 +52,25 @@ std::string ReadBytes(const std::string& path) {
     return bytes;
 }
 
-// Runs the loader on `path` into `s` as the program does, with the program's own file checks.
-// Returns the stop, if any; `phase` tells how far it got ("open", "load", "measure", "done").
+// How far the loading got.
+enum class Phase { Open, Load, Measure, Done };
+
+// Runs the loader on `path` into `s` as the program does, with the program's own file checks,
+// and without measuring when `measure` is false. Returns the stop, if any.
 std::optional<RunTimeError> Load(RaceState& s, const std::string& path, bool measure,
-                                 std::string& phase) {
+                                 Phase& phase) {
     try {
-        phase = "open";
+        phase = Phase::Open;
         Assign(s.textFile, path);
         Reset(s.textFile, kOpenSite);
-        phase = "load";
+        phase = Phase::Load;
         LoadMap(s);
         if (measure) {
-            phase = "measure";
+            phase = Phase::Measure;
             MeasureMap(s);
             FindStart(s);
         }
-        phase = "done";
+        phase = Phase::Done;
     } catch (const RunTimeError& e) {
         return e;
     }
@@ -217,7 +220,7 @@ class Checker {
     std::unique_ptr<RaceState> probe_ = std::make_unique<RaceState>();
     std::unique_ptr<Layout> layout_;
     std::optional<RunTimeError> loadStop_;
-    std::string loadPhase_;
+    Phase loadPhase_ = Phase::Open;
     bool lineEndsOff_ = false;
     CheckResult result_;
 };
@@ -229,14 +232,14 @@ CheckResult Checker::Run() {
             probe_->map.At(r, c, "CheckTrack (probe index)") = 1;
         }
     }
-    std::string probePhase;
+    Phase probePhase;
     Load(*probe_, path_, false, probePhase);
     layout_ = std::make_unique<Layout>(*loaded_, *probe_, bytes_);
 
-    if (loadPhase_ == "open") {
+    if (loadPhase_ == Phase::Open) {
         Add({1, 1}, Severity::Error, "the program cannot open the track");
     } else {
-        if (bytes_.empty()) {
+        if (bytes_.empty() && !loadStop_) {
             Add({1, 1}, Severity::Error,
                 "empty file: the loader reads it as one cell holding Ctrl-Z");
         }
@@ -362,10 +365,10 @@ void Checker::CheckLoaderStop() {
     if (loadStop_->Code() != RangeError) {
         Add({1, 1}, Severity::Error,
             "the track cannot be read: " + stop + " at " + loadStop_->Location());
-    } else if (loadPhase_ == "load" && s.curCol > kMaxLineLength) {
+    } else if (loadPhase_ == Phase::Load && s.curCol > kMaxLineLength) {
         AddAt(layout_->RowStart(s.curRow) + kMaxLineLength, Severity::Error,
               "line longer than 101 characters: the loader stops here with " + stop);
-    } else if (loadPhase_ == "load") {
+    } else if (loadPhase_ == Phase::Load) {
         AddAt(layout_->RowStart(kMaxLines + 1), Severity::Error,
               "more than 101 lines: the loader stops at the first character of line 102 with " +
                   stop);
@@ -415,10 +418,13 @@ void Checker::CheckCharacters() {
         int row, col, count;
     };
     std::map<unsigned char, Seen> others;
+    if (bytes_.empty()) {
+        return;  // the one cell is no byte of the file; an empty file is reported as such
+    }
     for (int r = 1; r <= s.rows; ++r) {
         for (int c = 1; c <= s.cols; ++c) {
-            if (!layout_->Written(r, c) || bytes_.empty()) {
-                continue;  // no byte of the file; an empty file is reported as such
+            if (!layout_->Written(r, c)) {
+                continue;
             }
             const char ch = MapAt(r, c);
             if (ch == CR && !lineEndsOff_) {
@@ -596,7 +602,9 @@ void Checker::TraceRoute(const RaceState& s) {
         if ((v.vx == 0 && v.vy == 0) || back.size() > GridLimit * GridLimit) {
             result_.end = ProgramEnd::TraceStandsStill;
             result_.exitCode = 0;
-            result_.standsStillAt = at;
+            AddCell(at.row, at.col, Severity::Error,
+                    "the trace back from the finish stands still here: after the crash restore "
+                    "this cell's velocity is 0,0, and the route is never written");
             return;
         }
         back.push_back(v);
@@ -680,10 +688,7 @@ std::string FormatCheck(const std::string& name, const CheckResult& result) {
             out << name << ": "
                 << withShortest(
                        "no route written: the search ends, but the trace stands still "
-                       "at map row " +
-                       std::to_string(result.standsStillAt.row) + ", column " +
-                       std::to_string(result.standsStillAt.col) +
-                       ", whose velocity is 0,0 after the crash restore")
+                       "short of the start")
                 << '\n';
             break;
         case ProgramEnd::NoRoute:

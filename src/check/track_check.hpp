@@ -24,8 +24,7 @@ struct Diagnostic {
 // How a run of the program on the track would end.
 enum class ProgramEnd {
     RouteWritten,      // the trace reaches the start and the route file gets the route
-    TraceStandsStill,  // the search finds a finish, but the trace stops on a cell short of the
-                       // start
+    TraceStandsStill,  // the search ends, but the trace stops short of the start
     NoRoute,           // "No route: the finish cannot be reached."
     Stop,              // a run-time error stop
 };
@@ -33,11 +32,10 @@ enum class ProgramEnd {
 struct CheckResult {
     std::vector<Diagnostic> diagnostics;  // in the order of their positions in the file
     ProgramEnd end = ProgramEnd::Stop;
-    std::string stopOutput;       // Stop, NoRoute: what the program writes to stdout
-    int exitCode = 0;             // the program's exit code (0 for a written route)
-    std::string stopCause;        // Stop: the cause in plain words, when it is known
-    std::vector<Move> route;      // RouteWritten: the moves the route file gets
-    GridPos standsStillAt{0, 0};  // TraceStandsStill: the cell the trace stops on
+    std::string stopOutput;   // Stop, NoRoute: what the program writes to stdout
+    int exitCode = 0;         // the program's exit code (0 for a written route)
+    std::string stopCause;    // Stop: the cause in plain words, when it is known
+    std::vector<Move> route;  // RouteWritten: the moves the route file gets
     // Whether the track could be loaded with a start, so that a shortest route was looked for;
     // then `shortest` holds one, or nothing when no route exists at all.
     bool searchedShortest = false;
