@@ -24,7 +24,7 @@ std::string UsageText() {
            "  --check [FILE]      tell what is wrong with the track FILE (default mapa11.txt),\n"
            "                      how the program would end on it and the shortest route the\n"
            "                      move rules allow; opens no window and writes no file.\n"
-           "                      Exit code 0 when the program would write a route, else 1\n"
+           "                      Exit code 0 when the program would write a route, else 1.\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }
