@@ -50,7 +50,7 @@ void SaveScreenshot(const Options& opt, const GraphicsKernel& kernel) {
 // A mouse with no hardware behind it: nothing is pressed, ever. Used where no display exists;
 // graphics start-up has failed then and the program never reaches the mouse.
 class NoMouse final : public MouseDevice {
-  public:
+public:
     bool Reset() override { return false; }
     MouseReading Read() override { return MouseReading{0, 0, 0}; }
 };
