@@ -24,15 +24,6 @@ constexpr const char* kOpenSite = "main program (open map file)";
 constexpr int kMaxLineLength = 101;  // the grid's columns: a longer line stops the loader
 constexpr int kMaxLines = 101;       // the grid's rows: one more line stops the loader
 
-// The start cell as the driver seeds it: reached after no move, standing still. A map without
-// a start stops here.
-void SeedStart(RaceState& s) {
-    Cell& startCell = s.cells.At(s.finish.row, s.finish.col, "main program (start cell index)");
-    startCell.vx = 0;
-    startCell.vy = 0;
-    startCell.step = 1;
-}
-
 // The bytes of the file, for the findings about bytes as such (line ends, NUL, Ctrl-Z); empty
 // when the file cannot be read, which the loader then reports. The loader never gets past the
 // first 101 lines of 101 characters, so a bounded read is enough.

@@ -20,6 +20,14 @@ void ResetAndShowMouse(RaceState& s, MouseDevice& mouse) {
 
 }  // namespace
 
+void SeedStart(RaceState& s) {
+    // Reached after no move, standing still. A map without a start stops here.
+    Cell& startCell = s.cells.At(s.finish.row, s.finish.col, "main program (start cell index)");
+    startCell.vx = 0;
+    startCell.vy = 0;
+    startCell.step = 1;
+}
+
 void RunProgram(RaceState& s, Platform& platform) {
     s.crashNext = 1;
     // The result of start-up is never read: a failure shows at the first pixel drawn.
@@ -33,11 +41,7 @@ void RunProgram(RaceState& s, Platform& platform) {
     s.finish = s.start;
     DrawMap(s, platform.graphics);
 
-    // The start cell: reached after no move, standing still. A map without a start stops here.
-    Cell& startCell = s.cells.At(s.finish.row, s.finish.col, "main program (start cell index)");
-    startCell.vx = 0;
-    startCell.vy = 0;
-    startCell.step = 1;
+    SeedStart(s);
     ResetAndShowMouse(s, platform.mouse);
     SearchRoute(s);
 

@@ -11,6 +11,9 @@ inline constexpr const char* MapFileName = "mapa11.txt";
 inline constexpr const char* RouteFileName = "vystup.out";
 inline constexpr const char* DriverDirectory = "c:\\26\\bgi";
 
+// Seeds the start cell at `finish` (equal to `start` then) for the search.
+void SeedStart(RaceState& s);
+
 // Runs the whole program on `s`, which must be zero: start graphics, load, measure and draw the
 // map, search, trace with the mouse until the right button, leave graphics. Returns on the normal
 // end; every other end is a ProgramHalt thrown out of it.
