@@ -61,6 +61,36 @@ TEST(CheckCommand, ReportsAndChangesNothing) {
     EXPECT_EQ(test::ReadFile(dir / "mapa11.txt"), kGood);
 }
 
+TEST(CheckCommand, TheRouteIsTheOneTheProgramWrites) {
+    const std::string tracks = test::SourceDir() + "/tests/data/tracks/";
+    const std::string cases[] = {
+        kGood,
+        DosLines({"XXXXXXX", "X....CX", "X.....X", "X.....X", "X.S...X", "X.....X", "XXXXXXX"}),
+        // The route goes on after a crash into row 4.
+        DosLines({"XXXXXXX", "XS.C..X", "X.....X", "XXXXXXX", "XXXXXXX"}),
+        test::ReadFile(tracks + "barto_big.txt"),
+        test::ReadFile(tracks + "maze.txt"),
+    };
+    for (const std::string& track : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt", track);
+        test::ProcessResult check = RunGridrace({"--check"}, dir.Path());
+        ASSERT_EQ(check.exitCode, 0) << check.out;
+        const std::string routeLine = "mapa11.txt: route: ";
+        const std::size_t at = check.out.find(routeLine);
+        ASSERT_NE(at, std::string::npos) << check.out;
+        std::string expected = check.out.substr(at + routeLine.size());
+        expected = expected.substr(0, expected.find('\n'));
+
+        test::ProcessResult run = RunGridrace({"--headless"}, dir.Path());
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        std::string written = test::ReadFile(dir / "vystup.out");
+        std::replace(written.begin(), written.end(), '\n', ' ');
+        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
+        EXPECT_EQ(written, expected + " ") << check.out;
+    }
+}
+
 TEST(CheckCommand, UsageErrors) {
     test::TempDir dir;
     const std::vector<std::string> cases[] = {
