@@ -199,11 +199,8 @@ TEST(ShortestRoute, NeverLongerThanTheProgramsRouteOnRealTracks) {
     }
 }
 
-TEST(ShortestRoute, NeverLongerThanTheProgramsRouteOnTheSharedTracks) {
-    const char* shared = std::getenv("GRIDRACE_SHARED_MAPS");
-    if (shared == nullptr || *shared == '\0') {
-        GTEST_SKIP() << "GRIDRACE_SHARED_MAPS names no folder of tracks";
-    }
+TEST(ShortestRoute, NeverLongerThanTheProgramsRouteOnTheRealTracks) {
+    const std::string shared = test::RealTracksDir();
     int tracks = 0;
     for (const auto& entry : std::filesystem::directory_iterator(shared)) {
         if (entry.path().extension() == ".txt") {

@@ -152,4 +152,12 @@ ProcessResult RunGridrace(const std::vector<std::string>& args, const std::strin
 std::string GridraceBinary() { return GRIDRACE_BINARY; }
 std::string SourceDir() { return GRIDRACE_SOURCE_DIR; }
 
+std::string RealTracksDir() {
+    const char* dir = std::getenv("GRIDRACE_MAPS_DIR");
+    if (dir != nullptr && *dir != '\0') {
+        return dir;
+    }
+    return SourceDir() + "/tests/data/tracks";
+}
+
 }  // namespace gridrace::test

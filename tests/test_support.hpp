@@ -73,4 +73,8 @@ ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string
 std::string GridraceBinary();
 std::string SourceDir();
 
+// The folder of real tracks for the tests that run them all: GRIDRACE_MAPS_DIR when set, else
+// the few that the repository carries in tests/data/tracks.
+std::string RealTracksDir();
+
 }  // namespace gridrace::test

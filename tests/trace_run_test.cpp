@@ -133,15 +133,12 @@ TEST(TraceRun, BinaryOnAFullDiskStopsWith101AtTheClose) {
     EXPECT_EQ(r.out, "Runtime error 101 at WriteRoute (close route file).\r\n");
 }
 
-// On the real tracks (GRIDRACE_MAPS_DIR names their folder), every route the program writes is
+// On the real tracks, every route the program writes is
 // the walk back from the finish over the arrival velocities, each cell's velocity from the first
 // crash the log holds for it when it crashed; its moves are legal, it ends at its first "C", and
 // exactly its cells are red.
 TEST(TraceRun, RealTracksGiveTheWalkBackOverTheArrivalVelocities) {
-    const char* mapsDir = std::getenv("GRIDRACE_MAPS_DIR");
-    if (mapsDir == nullptr) {
-        GTEST_SKIP() << "set GRIDRACE_MAPS_DIR to the folder of real tracks";
-    }
+    const std::string mapsDir = test::RealTracksDir();
     int traced = 0;
     for (const auto& entry : std::filesystem::directory_iterator(mapsDir)) {
         if (entry.path().extension() != ".txt") {
