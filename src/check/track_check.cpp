@@ -1,9 +1,11 @@
 #include "check/track_check.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "driver/program.hpp"
 #include "map/map_loader.hpp"
 #include "search/search.hpp"
+#include "trace/trace.hpp"
 
 namespace gridrace {
 
@@ -203,7 +206,7 @@ class Checker {
     void CheckCharacters();
     void CheckStartAndFinish();
     void Search();
-    void TraceRoute(const RaceState& searched);
+    void TraceRoute(RaceState& searched, GraphicsKernel& graphics);
 
     std::string path_;
     std::string bytes_;
@@ -544,7 +547,7 @@ void Checker::Search() {
         DrawMap(s, graphics);
         SeedStart(s);
         SearchRoute(s);
-        TraceRoute(s);
+        TraceRoute(s, graphics);
     } catch (const RunTimeError& e) {
         result_.end = ProgramEnd::Stop;
         result_.stopOutput = e.Output();
@@ -570,45 +573,86 @@ void Checker::Search() {
     }
 }
 
-// The route that the trace finds: back from the finish over the velocities the cells arrived
-// with, a crashed cell's velocity put back from the crash log (the last of its entries, as the
-// trace does); then forwards from the start to the first "C", as the route file gets it.
-void Checker::TraceRoute(const RaceState& s) {
-    constexpr const char* kSite = "CheckTrack (trace index)";
-    std::vector<Move> back;
-    GridPos at = s.finish;
-    while (at.row != s.start.row || at.col != s.start.col) {
-        const Cell& cell = s.cells.At(at.row, at.col, kSite);
-        Move v{cell.vx, cell.vy};
-        if (cell.crashed) {
-            for (Int16 i = 1; i <= CrashLogCapacity; ++i) {
-                const CrashEntry& e = s.crashLog.At(i, kSite);
-                if (e.row == at.row && e.col == at.col) {
-                    v = Move{e.vx, e.vy};
-                }
-            }
+namespace {
+
+// Holds the left button down while the trace moves and its route file is open; presses the
+// right button once the route file has been closed, or when a step has left the trace where it
+// was: from then on every step would do the same.
+class TraceWatcher final : public MouseDevice {
+public:
+    explicit TraceWatcher(const RaceState& s) : s_(s) {}
+
+    MouseReading Read() override {
+        const GridPos at{s_.curRow, s_.curCol};
+        const bool moved = first_ || at.row != last_.row || at.col != last_.col;
+        first_ = false;
+        last_ = at;
+        if (s_.textFile.mode != FileMode::Output) {
+            return MouseReading{RightButton, 0, 0};
         }
-        // A velocity of (0, 0) makes the trace stand still; a walk longer than the grid has
-        // cells would never reach the start either.
-        if ((v.vx == 0 && v.vy == 0) || back.size() > GridLimit * GridLimit) {
-            result_.end = ProgramEnd::TraceStandsStill;
-            result_.exitCode = 0;
-            AddCell(at.row, at.col, Severity::Error,
-                    "the trace back from the finish stands still here: after the crash restore "
-                    "this cell's velocity is 0,0, and the route is never written");
-            return;
+        if (!moved) {
+            stoodStill_ = true;
+            return MouseReading{RightButton, 0, 0};
         }
-        back.push_back(v);
-        at = GridPos{static_cast<Int16>(at.row - v.vx), static_cast<Int16>(at.col - v.vy)};
+        return MouseReading{LeftButton, 0, 0};
     }
-    GridPos pos = s.start;
-    for (auto it = back.rbegin(); it != back.rend(); ++it) {
-        pos = GridPos{static_cast<Int16>(pos.row + it->vx), static_cast<Int16>(pos.col + it->vy)};
-        result_.route.push_back(*it);
-        if (s.map.At(pos.row, pos.col, kSite) == FinishChar) {
-            break;
+
+    bool StoodStill() const { return stoodStill_; }
+
+private:
+    const RaceState& s_;
+    GridPos last_{0, 0};
+    bool first_ = true;
+    bool stoodStill_ = false;
+};
+
+// "vx,vy" CR LF lines, as the trace writes them.
+std::vector<Move> ParseRoute(const std::string& text) {
+    std::vector<Move> moves;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        int vx = 0, vy = 0;
+        if (std::sscanf(line.c_str(), "%d,%d", &vx, &vy) == 2) {
+            moves.push_back(Move{static_cast<Int16>(vx), static_cast<Int16>(vy)});
         }
     }
+    return moves;
+}
+
+}  // namespace
+
+// The route that the trace finds: the program's own trace, run with the left button held until
+// it has written the route or stands still, into a route file that lives in memory.
+void Checker::TraceRoute(RaceState& s, GraphicsKernel& graphics) {
+    const int fd = ::memfd_create("vystup.out", MFD_CLOEXEC);
+    if (fd < 0) {
+        RunError(DosErrorNumber(errno), "CheckTrack (route file in memory)");
+    }
+    Assign(s.textFile, "/proc/self/fd/" + std::to_string(fd));
+    Rewrite(s.textFile, "CheckTrack (route file in memory)");
+    s.curRow = s.finish.row;
+    s.curCol = s.finish.col;
+    TraceWatcher mouse(s);
+    Platform platform{graphics, mouse};
+    TraceLoop(s, platform);
+
+    std::string written;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(written.size()))) > 0) {
+        written.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (mouse.StoodStill()) {
+        result_.end = ProgramEnd::TraceStandsStill;
+        result_.exitCode = 0;
+        AddCell(s.curRow, s.curCol, Severity::Error,
+                "the trace back from the finish stands still here: after the crash restore "
+                "this cell's velocity is 0,0, and the route is never written");
+        return;
+    }
+    result_.route = ParseRoute(written);
     result_.end = ProgramEnd::RouteWritten;
     result_.exitCode = 0;
 }
