@@ -7,6 +7,7 @@ packages="
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
+  dpkg-dev file desktop-file-utils time hyperfine
 "
 missing=""
 for p in $packages; do
