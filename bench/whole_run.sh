@@ -1,0 +1,60 @@
+#!/bin/sh
+# Whole run: `gridrace --headless` end to end on the 100 x 100 example tracks, each measured in
+# the same run as the process start-up floor, `gridrace --version`, and reported as a ratio to
+# it; then the peak memory of each from /usr/bin/time -v.
+#   bench/whole_run.sh [BUILD_DIR] [RUNS]      (defaults: build-bench, 200)
+# Times come from hyperfine when it is installed (no shell in between, 10 warm-up runs), else
+# from a plain loop of RUNS runs timed as a whole.
+set -eu
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build-bench}"
+runs="${2:-200}"
+bin="$(cd "$build/src" && pwd)/gridrace"
+tracks="field pen"
+work="$(mktemp -d "${TMPDIR:-/tmp}/gridrace-whole-run.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+[ -x "$bin" ] || {
+    echo "no gridrace binary in $build/src (cmake --preset bench && cmake --build --preset bench)" >&2
+    exit 1
+}
+
+# Mean seconds of one run of "$@" in the current folder, over $runs runs.
+loop_mean() {
+    start=$(date +%s%N)
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        "$@" >/dev/null 2>&1 || true
+        i=$((i + 1))
+    done
+    end=$(date +%s%N)
+    echo "$start $end $runs" | awk '{ printf "%.9f", ($2 - $1) / 1e9 / $3 }'
+}
+
+# Peak resident set size in KiB of one run of "$@" in the current folder.
+peak_kib() {
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+
+echo "gridrace $("$bin" --version | cut -d' ' -f2), $(nproc) CPUs, $runs runs each"
+printf '%-8s %14s %14s %8s %12s %12s\n' track floor_ms run_ms ratio floor_KiB run_KiB
+for track in $tracks; do
+    dir="$work/$track"
+    mkdir -p "$dir"
+    cp "$here/examples/$track/mapa11.txt" "$dir/"
+    cd "$dir"
+    if command -v hyperfine >/dev/null 2>&1; then
+        hyperfine --shell=none --ignore-failure --warmup 10 --runs "$runs" --style none \
+            --export-csv times.csv "$bin --version" "$bin --headless" >/dev/null
+        floor=$(awk -F, 'NR == 2 { print $2 }' times.csv)
+        whole=$(awk -F, 'NR == 3 { print $2 }' times.csv)
+    else
+        floor=$(loop_mean "$bin" --version)
+        whole=$(loop_mean "$bin" --headless)
+    fi
+    floor_kib=$(peak_kib "$bin" --version)
+    whole_kib=$(peak_kib "$bin" --headless)
+    echo "$track $floor $whole $floor_kib $whole_kib" |
+        awk '{ printf "%-8s %14.3f %14.3f %8.1f %12d %12d\n", $1, $2 * 1e3, $3 * 1e3, $3 / $2, $4, $5 }'
+    cd "$here"
+done
