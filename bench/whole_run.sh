@@ -1,10 +1,11 @@
 #!/bin/sh
 # Whole run: `gridrace --headless` end to end on the 100 x 100 example tracks, each measured in
 # the same run as the process start-up floor, `gridrace --version`, and reported as a ratio to
-# it; then the peak memory of each from /usr/bin/time -v.
+# it; then the peak memory of each from /usr/bin/time -v, and, when valgrind is installed, the
+# instructions each executes (callgrind), a count that stays the same from run to run.
 #   bench/whole_run.sh [BUILD_DIR] [RUNS]      (defaults: build-bench, 200)
-# Times come from hyperfine when it is installed (no shell in between, 10 warm-up runs), else
-# from a plain loop of RUNS runs timed as a whole.
+# Times are medians from hyperfine when it is installed (no shell in between, 10 warm-up runs),
+# else means from a plain loop of RUNS runs timed as a whole.
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-bench}"
@@ -31,13 +32,24 @@ loop_mean() {
     echo "$start $end $runs" | awk '{ printf "%.9f", ($2 - $1) / 1e9 / $3 }'
 }
 
+# Instructions executed by one run of "$@" in the current folder, or "-" without valgrind.
+instructions() {
+    if ! command -v valgrind >/dev/null 2>&1; then
+        echo -
+        return
+    fi
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+        awk '/Collected/ { gsub(",", "", $NF); print $NF }'
+}
+
 # Peak resident set size in KiB of one run of "$@" in the current folder.
 peak_kib() {
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
 
 echo "gridrace $("$bin" --version | cut -d' ' -f2), $(nproc) CPUs, $runs runs each"
-printf '%-8s %14s %14s %8s %12s %12s\n' track floor_ms run_ms ratio floor_KiB run_KiB
+printf '%-6s %9s %9s %6s %10s %10s %12s %12s %6s\n' track floor_ms run_ms ratio floor_KiB \
+    run_KiB floor_instr run_instr ratio
 for track in $tracks; do
     dir="$work/$track"
     mkdir -p "$dir"
@@ -46,15 +58,18 @@ for track in $tracks; do
     if command -v hyperfine >/dev/null 2>&1; then
         hyperfine --shell=none --ignore-failure --warmup 10 --runs "$runs" --style none \
             --export-csv times.csv "$bin --version" "$bin --headless" >/dev/null
-        floor=$(awk -F, 'NR == 2 { print $2 }' times.csv)
-        whole=$(awk -F, 'NR == 3 { print $2 }' times.csv)
+        floor=$(awk -F, 'NR == 2 { print $4 }' times.csv)
+        whole=$(awk -F, 'NR == 3 { print $4 }' times.csv)
     else
         floor=$(loop_mean "$bin" --version)
         whole=$(loop_mean "$bin" --headless)
     fi
     floor_kib=$(peak_kib "$bin" --version)
     whole_kib=$(peak_kib "$bin" --headless)
-    echo "$track $floor $whole $floor_kib $whole_kib" |
-        awk '{ printf "%-8s %14.3f %14.3f %8.1f %12d %12d\n", $1, $2 * 1e3, $3 * 1e3, $3 / $2, $4, $5 }'
+    floor_ins=$(instructions "$bin" --version)
+    whole_ins=$(instructions "$bin" --headless)
+    echo "$track $floor $whole $floor_kib $whole_kib $floor_ins $whole_ins" | awk '{
+        printf "%-6s %9.3f %9.3f %6.1f %10d %10d %12s %12s %6s\n", $1, $2 * 1e3, $3 * 1e3, $3 / $2,
+            $4, $5, $6, $7, $6 == "-" ? "-" : sprintf("%.1f", $7 / $6) }'
     cd "$here"
 done
