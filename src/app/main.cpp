@@ -13,6 +13,9 @@
 #include "platform/halt.hpp"
 #include "platform/headless_mouse.hpp"
 #include "platform/png/screenshot.hpp"
+#ifdef GRIDRACE_WITH_SDL
+#include "platform/sdl/sdl_window.hpp"
+#endif
 
 #ifndef GRIDRACE_VERSION
 #define GRIDRACE_VERSION "unknown"
@@ -47,8 +50,8 @@ void SaveScreenshot(const Options& opt, const GraphicsKernel& kernel) {
     }
 }
 
-// A mouse with no hardware behind it: nothing is pressed, ever. Used where no display exists;
-// graphics start-up has failed then and the program never reaches the mouse.
+// A mouse with no hardware behind it: nothing is pressed, ever. Used in a build without the
+// window, where graphics start-up fails and the program never reaches the mouse.
 class NoMouse final : public MouseDevice {
 public:
     bool Reset() override { return false; }
@@ -79,8 +82,8 @@ int main(int argc, char** argv) {
         return result.end == ProgramEnd::RouteWritten ? 0 : 1;
     }
 
-    std::unique_ptr<GraphicsAdapter> adapter;
-    std::unique_ptr<MouseDevice> mouse;
+    std::shared_ptr<GraphicsAdapter> adapter;
+    std::shared_ptr<MouseDevice> mouse;
     if (opt.headless) {
         adapter = std::make_unique<HeadlessAdapter>();
         if (opt.mouseFile) {
@@ -95,7 +98,14 @@ int main(int argc, char** argv) {
             mouse = std::make_unique<TraceOnceMouse>(state.textFile);
         }
     } else {
+#ifdef GRIDRACE_WITH_SDL
+        // One window shows the screen and brings the mouse.
+        auto window = std::make_shared<SdlWindow>(std::string("gridrace - ") + MapFileName);
+        adapter = window;
+        mouse = window;
+#else
         mouse = std::make_unique<NoMouse>();
+#endif
     }
 
     GraphicsKernel kernel(adapter.get());

@@ -1,0 +1,325 @@
+#include "platform/sdl/sdl_window.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace gridrace {
+
+namespace {
+
+// How long a read waits for an event at most before it looks again. Events, the end of a frame
+// that a present waits for, and SIGTERM/SIGINT (which SDL turns into a quit event) wake it
+// sooner; the limit only bounds what an unforeseen lost wake-up could cost.
+constexpr int IdleWaitMs = 500;
+
+// Frame rate assumed when the display does not tell its own.
+constexpr int DefaultRefreshHz = 60;
+
+Word ButtonBit(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            return LeftButton;
+        case SDL_BUTTON_RIGHT:
+            return RightButton;
+        case SDL_BUTTON_MIDDLE:
+            return MiddleButton;
+        default:
+            return 0;
+    }
+}
+
+// A window coordinate as a screen coordinate: the picture starts at `offset` and each screen
+// pixel covers `scale` window pixels; positions outside it are held at the nearest edge.
+Word ToScreen(int windowPos, int offset, int scale, int size) {
+    int pos = (windowPos - offset) / scale;
+    return static_cast<Word>(std::clamp(windowPos < offset ? 0 : pos, 0, size - 1));
+}
+
+}  // namespace
+
+int ScaleToFit(int w, int h) {
+    return std::max(1, std::min(w / ScreenWidth, h / ScreenHeight));
+}
+
+bool IsNoDisplayDriver(std::string_view driver) {
+    return driver == "offscreen" || driver == "dummy";
+}
+
+SdlWindow::~SdlWindow() {
+    Shutdown();
+}
+
+bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kernel) {
+    if (window_ != nullptr) {
+        return true;
+    }
+    // The window surface path: the screen is copied into memory that the window system shows.
+    // Without this SDL may set up OpenGL for the same job, at several times the memory and
+    // start-up time. It must be set before the window is made.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A program waiting for a click is no reason to keep the screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    started_ = true;
+    // With no display SDL may still start, on a driver that shows nothing: that is no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || IsNoDisplayDriver(driver)) {
+        Shutdown();
+        return false;
+    }
+
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) {
+        usable = SDL_Rect{0, 0, ScreenWidth, ScreenHeight};
+    }
+    int scale = ScaleToFit(usable.w, usable.h);
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               ScreenWidth * scale, ScreenHeight * scale, 0);
+    // The kernel's screen, read in place: the palette surface only points at it.
+    indexed_ = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(&kernel.GetScreen().pixels[0][0]), ScreenWidth, ScreenHeight, 8,
+        ScreenWidth, SDL_PIXELFORMAT_INDEX8);
+    SDL_Color colours[DefaultPalette.size()];
+    for (std::size_t i = 0; i < DefaultPalette.size(); ++i) {
+        colours[i] = SDL_Color{DefaultPalette[i].r, DefaultPalette[i].g, DefaultPalette[i].b, 255};
+    }
+    if (window_ == nullptr || indexed_ == nullptr ||
+        SDL_SetPaletteColors(indexed_->format->palette, colours, 0, DefaultPalette.size()) != 0) {
+        Report("cannot open the window");
+        Shutdown();
+        return false;
+    }
+    // The cursor appears when the program shows it (mouse function 1).
+    SDL_ShowCursor(SDL_DISABLE);
+
+    SDL_DisplayMode mode;
+    int hz = DefaultRefreshHz;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
+        mode.refresh_rate > 0) {
+        hz = mode.refresh_rate;
+    }
+    frameMs_ = static_cast<std::uint64_t>(1000 / hz);
+    kernel_ = &kernel;
+    scale_ = scale;
+    dirty_ = false;
+    exposed_ = false;
+    quit_ = false;
+    inputSinceRead_ = true;
+    pressedSinceRead_ = 0;
+    nextPresentAt_ = 0;
+    return true;
+}
+
+void SdlWindow::Close() {
+    Shutdown();
+}
+
+void SdlWindow::Shutdown() {
+    if (converted_ != nullptr) {
+        SDL_FreeSurface(converted_);
+        converted_ = nullptr;
+    }
+    if (indexed_ != nullptr) {
+        SDL_FreeSurface(indexed_);
+        indexed_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    if (started_) {
+        SDL_Quit();
+        started_ = false;
+    }
+    kernel_ = nullptr;
+    scale_ = 0;
+}
+
+bool SdlWindow::Reset() {
+    if (window_ == nullptr) {
+        return false;
+    }
+    HandleEvents();
+    // Presses before the reset do not count.
+    pressedSinceRead_ = 0;
+    PresentIfDue();
+    return true;
+}
+
+void SdlWindow::ShowCursor() {
+    if (window_ == nullptr) {
+        return;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    HandleEvents();
+    PresentIfDue();
+}
+
+MouseReading SdlWindow::Read() {
+    if (window_ == nullptr) {
+        return MouseReading{0, 0, 0};
+    }
+    HandleEvents();
+    PresentIfDue();
+    // Reporting the same state again with nothing new would only make the program poll once
+    // more, without effect unless the left button alone is held: wait until something happens.
+    // A change of the picture that waits for its frame is shown meanwhile.
+    while (!quit_ && !inputSinceRead_ && HeldButtons() != LeftButton) {
+        int waitMs = MsUntilPresent();
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, waitMs < 0 ? IdleWaitMs : std::max(waitMs, 1)) == 1) {
+            Handle(event);
+            HandleEvents();
+        }
+        PresentIfDue();
+    }
+    inputSinceRead_ = false;
+    // Once the window is closed, every read reports the right button alone: the program ends as
+    // if it had been pressed.
+    if (quit_) {
+        return MouseReading{RightButton, 0, 0};
+    }
+    MouseReading reading{static_cast<Word>(HeldButtons() | pressedSinceRead_), 0, 0};
+    pressedSinceRead_ = 0;
+    Position(reading.x, reading.y);
+    return reading;
+}
+
+void SdlWindow::HandleEvents() {
+    // Pumping is what brings the window system's events in: without it nothing ever changes.
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        Handle(event);
+    }
+}
+
+void SdlWindow::Handle(const SDL_Event& event) {
+    inputSinceRead_ = true;
+    switch (event.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit_ = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    exposed_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            pressedSinceRead_ |= ButtonBit(event.button.button);
+            break;
+        default:
+            break;
+    }
+}
+
+Word SdlWindow::HeldButtons() const {
+    Uint32 mask = SDL_GetMouseState(nullptr, nullptr);
+    Word held = 0;
+    if ((mask & SDL_BUTTON_LMASK) != 0) {
+        held |= LeftButton;
+    }
+    if ((mask & SDL_BUTTON_RMASK) != 0) {
+        held |= RightButton;
+    }
+    if ((mask & SDL_BUTTON_MMASK) != 0) {
+        held |= MiddleButton;
+    }
+    return held;
+}
+
+void SdlWindow::Position(Word& x, Word& y) const {
+    int wx = 0, wy = 0, w = 0, h = 0;
+    SDL_GetMouseState(&wx, &wy);
+    SDL_GetWindowSize(window_, &w, &h);
+    int scale = ScaleToFit(w, h);
+    x = ToScreen(wx, (w - ScreenWidth * scale) / 2, scale, ScreenWidth);
+    y = ToScreen(wy, (h - ScreenHeight * scale) / 2, scale, ScreenHeight);
+}
+
+int SdlWindow::MsUntilPresent() {
+    if (kernel_->TakeChanged()) {
+        dirty_ = true;
+    }
+    if (!dirty_ && !exposed_) {
+        return -1;
+    }
+    std::uint64_t now = SDL_GetTicks64();
+    return now >= nextPresentAt_ ? 0 : static_cast<int>(nextPresentAt_ - now);
+}
+
+void SdlWindow::PresentIfDue() {
+    if (kernel_->TakeChanged()) {
+        dirty_ = true;
+    }
+    if (!dirty_ && !exposed_) {
+        return;
+    }
+    // An exposed window is drawn at once; a change waits for the next frame.
+    std::uint64_t now = SDL_GetTicks64();
+    if (!exposed_ && now < nextPresentAt_) {
+        return;
+    }
+    Present();
+    dirty_ = false;
+    exposed_ = false;
+    nextPresentAt_ = now + frameMs_;
+}
+
+void SdlWindow::Present() {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr) {
+        Report("cannot reach the window surface");
+        return;
+    }
+    // An 8-bit palette surface cannot be scaled into another format in one blit: convert it
+    // into the window's own format first (which may be anything, 16 or 32 bits), then scale.
+    if (converted_ != nullptr && converted_->format->format != target->format->format) {
+        SDL_FreeSurface(converted_);
+        converted_ = nullptr;
+    }
+    if (converted_ == nullptr) {
+        converted_ = SDL_CreateRGBSurfaceWithFormat(
+            0, ScreenWidth, ScreenHeight, target->format->BitsPerPixel, target->format->format);
+        if (converted_ == nullptr) {
+            Report("cannot make a surface in the window's format");
+            return;
+        }
+    }
+    // Whole pixels, centred, in case the window system made the window another size.
+    int scale = ScaleToFit(target->w, target->h);
+    SDL_Rect place{(target->w - ScreenWidth * scale) / 2, (target->h - ScreenHeight * scale) / 2,
+                   ScreenWidth * scale, ScreenHeight * scale};
+    bool fills = place.x == 0 && place.y == 0 && place.w == target->w && place.h == target->h;
+    if (SDL_BlitSurface(indexed_, nullptr, converted_, nullptr) != 0 ||
+        (!fills && SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0)) != 0) ||
+        (scale == 1 ? SDL_BlitSurface(converted_, nullptr, target, &place)
+                    : SDL_BlitScaled(converted_, nullptr, target, &place)) != 0 ||
+        SDL_UpdateWindowSurface(window_) != 0) {
+        Report("cannot show the screen");
+    }
+}
+
+void SdlWindow::Report(const char* what) {
+    // Once: the program goes on without the picture, and the terminal is not flooded.
+    if (errorReported_) {
+        return;
+    }
+    errorReported_ = true;
+    std::string line = std::string("gridrace: window: ") + what + ": " + SDL_GetError() + "\n";
+    ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)written;
+}
+
+}  // namespace gridrace

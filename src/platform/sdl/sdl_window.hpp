@@ -1,0 +1,86 @@
+// The screen in a real window, and the mouse of that window.
+//
+// One object is both the graphics adapter and the mouse device, because both live on the same
+// window and the same event queue. It never draws per pixel: the kernel keeps plotting into its
+// own screen, and the window shows that screen when the program calls the mouse driver (the only
+// times the program hands over control), when the picture has changed since the last showing, at
+// most once per frame of the display, and whenever the window system asks for the window to be
+// drawn again (expose).
+//
+// The program polls the buttons in a loop that never waits. While the left button alone is held,
+// every read answers at once, so each poll still makes one trace step. In any other state that
+// loop would spin without effect, so a read that finds no event since the last read waits in the
+// window system's event queue until the input may have changed.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/graphics.hpp"
+#include "platform/mouse.hpp"
+
+namespace gridrace {
+
+// The largest whole factor by which the 640 x 480 screen fits into a w x h area; at least 1.
+int ScaleToFit(int w, int h);
+
+// Video drivers that answer for no display at all: they show nothing to anybody.
+bool IsNoDisplayDriver(std::string_view driver);
+
+class SdlWindow final : public GraphicsAdapter, public MouseDevice {
+public:
+    // `title` is the window's title.
+    explicit SdlWindow(std::string title) : title_(std::move(title)) {}
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Opens the window; false when there is no display. Nothing is loaded from `driverDirectory`.
+    bool Open(std::string_view driverDirectory, GraphicsKernel& kernel) override;
+    void Close() override;
+
+    bool Reset() override;
+    void ShowCursor() override;
+    MouseReading Read() override;
+
+    // The whole factor by which the screen is shown (0 while no window is open).
+    int Scale() const { return scale_; }
+
+private:
+    // Handles every event that has arrived.
+    void HandleEvents();
+    void Handle(const SDL_Event& event);
+    // Shows the screen if it has changed or was exposed, at most once per frame.
+    void PresentIfDue();
+    void Present();
+    // Milliseconds until a present that is waiting may happen; -1 when none is waiting.
+    int MsUntilPresent();
+    Word HeldButtons() const;
+    // The pointer's position in screen pixels.
+    void Position(Word& x, Word& y) const;
+    void Report(const char* what);
+    void Shutdown();
+
+    std::string title_;
+    bool started_ = false;  // SDL's video is up
+    GraphicsKernel* kernel_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* indexed_ = nullptr;    // the kernel's screen seen as an 8-bit palette surface
+    SDL_Surface* converted_ = nullptr;  // the same in the window's pixel format
+    int scale_ = 0;
+    std::uint64_t frameMs_ = 16;
+    std::uint64_t nextPresentAt_ = 0;  // SDL ticks from which the next present may happen
+    bool dirty_ = false;               // a change waits to be shown
+    bool exposed_ = false;             // the window system asked for the window to be drawn
+    bool quit_ = false;                // the window was closed or the program was asked to end
+    bool inputSinceRead_ = true;       // an event has arrived since the last read
+    // Buttons pressed since the last read: each is reported down by the next read, even when it
+    // was released before it.
+    Word pressedSinceRead_ = 0;
+    bool errorReported_ = false;
+};
+
+}  // namespace gridrace

@@ -1,0 +1,251 @@
+// The window adapter on a real X server: start-up without a display, what the window shows, and
+// the mouse buttons as the program reads them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <optional>
+#include <thread>
+
+#include "platform/sdl/sdl_window.hpp"
+#include "test_support.hpp"
+#include "x11/x11_support.hpp"
+
+namespace gridrace {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kTitle = "gridrace - window test";
+
+// Sets or removes an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::chrono::milliseconds CpuTimeOfThisProcess() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000L + t.tv_usec / 1000; };
+    return std::chrono::milliseconds(ms(u.ru_utime) + ms(u.ru_stime));
+}
+
+void XDoTool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    ASSERT_EQ(test::Run(args), 0) << args[1];
+}
+
+// Every pixel differs from its neighbours on all four sides, so that a picture shifted or scaled
+// by a pixel does not pass.
+void DrawPattern(GraphicsKernel& kernel, int shift) {
+    for (Int16 y = 0; y < ScreenHeight; ++y) {
+        for (Int16 x = 0; x < ScreenWidth; ++x) {
+            kernel.PlotPixel(x, y, static_cast<Word>(x * 7 + y * 13 + shift));
+        }
+    }
+}
+
+// A window on an X server of its own, started up through the kernel.
+struct OpenWindow {
+    OpenWindow(int width, int height, int depth) : x(width, height, depth) {}
+
+    // Starts graphics and finds the window; false with a failure recorded when either fails.
+    bool Start() {
+        EXPECT_NE(x.Display(), "") << x.Error();
+        if (x.Display().empty()) {
+            return false;
+        }
+        Int16 driver = DetectDriver, mode = 0;
+        kernel.InitGraph(driver, mode, "c:\\26\\bgi");
+        EXPECT_EQ(driver, VgaDriver);
+        EXPECT_EQ(mode, VgaHiMode);
+        id = test::FindWindow(kTitle, 5s);
+        EXPECT_NE(id, 0u) << "no window titled '" << kTitle << "'";
+        return driver == VgaDriver && id != 0;
+    }
+
+    std::string Differences(int depth) const {
+        return test::ScreenDifferences(test::CaptureWindow(id), window.Scale(),
+                                       test::ScreenPicture(kernel.GetScreen()), depth);
+    }
+
+    test::XServer x;
+    SdlWindow window{kTitle};
+    GraphicsKernel kernel{&window};
+    unsigned long id = 0;
+};
+
+TEST(Window, StartUpFailsWithoutADisplay) {
+    struct Case {
+        const char* name;
+        const char* display;
+        const char* driver;
+    };
+    // SDL starts on its dummy and offscreen drivers and claims success; they show nothing.
+    const Case cases[] = {
+        {"no DISPLAY", nullptr, nullptr},
+        {"a display that nobody serves", ":31999", nullptr},
+        {"the dummy video driver", nullptr, "dummy"},
+        {"the offscreen video driver", nullptr, "offscreen"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv display("DISPLAY", c.display), driver("SDL_VIDEODRIVER", c.driver),
+            wayland("WAYLAND_DISPLAY", nullptr);
+        SdlWindow window(kTitle);
+        GraphicsKernel kernel(&window);
+        Int16 graphDriver = DetectDriver, graphMode = 0;
+        kernel.InitGraph(graphDriver, graphMode, "c:\\26\\bgi");
+        EXPECT_EQ(graphDriver, NotDetected) << c.name;
+        EXPECT_FALSE(kernel.Active()) << c.name;
+        test::Outcome o = test::Capture([&] { kernel.PlotPixel(1, 1, 2); });
+        EXPECT_EQ(o.output, "BGI Error: Graphics not initialized (use InitGraph)\r\n") << c.name;
+        EXPECT_EQ(o.exitCode, 1) << c.name;
+    }
+}
+
+struct Display {
+    int width, height, depth;
+    int scale;  // the whole factor that fits
+};
+
+class WindowOn : public testing::TestWithParam<Display> {};
+
+TEST_P(WindowOn, ShowsTheScreenScaledAndRedrawsWhenExposed) {
+    const Display d = GetParam();
+    OpenWindow w(d.width, d.height, d.depth);
+    ASSERT_TRUE(w.Start());
+    EXPECT_EQ(w.window.Scale(), d.scale);
+    int width = 0, height = 0;
+    ASSERT_TRUE(test::WindowSize(w.id, width, height));
+    EXPECT_EQ(width, ScreenWidth * d.scale);
+    EXPECT_EQ(height, ScreenHeight * d.scale);
+    EXPECT_EQ(test::WindowTitle(w.id), kTitle);
+
+    // Drawing shows nothing by itself; the mouse reset, the next call of the program's, does.
+    DrawPattern(w.kernel, 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    w.window.Reset();
+    EXPECT_EQ(w.Differences(d.depth), "");
+    w.window.ShowCursor();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+    // Unmapped and mapped again, the window has lost its contents; the expose that follows
+    // draws it again although the screen has not changed.
+    XDoTool({"windowunmap", "--sync", std::to_string(w.id)});
+    XDoTool({"windowmap", "--sync", std::to_string(w.id)});
+    EXPECT_NE(w.Differences(d.depth), "") << "the window kept its contents: nothing to expose";
+    w.window.Read();
+    EXPECT_EQ(w.Differences(d.depth), "");
+
+    // A change is shown at the next call once a frame has passed.
+    DrawPattern(w.kernel, 5);
+    std::this_thread::sleep_for(50ms);
+    w.window.ShowCursor();
+    EXPECT_EQ(w.Differences(d.depth), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, WindowOn,
+                         testing::Values(Display{800, 600, 16, 1}, Display{1280, 1024, 24, 2},
+                                         Display{1920, 1600, 24, 3}),
+                         [](const testing::TestParamInfo<Display>& p) {
+                             const Display& d = p.param;
+                             return std::to_string(d.width) + "x" + std::to_string(d.height) + "x" +
+                                    std::to_string(d.depth);
+                         });
+
+TEST(Window, ButtonReads) {
+    OpenWindow w(1280, 1024, 24);
+    ASSERT_TRUE(w.Start());
+    w.window.Reset();
+    w.window.ShowCursor();
+    const std::string id = std::to_string(w.id);
+    XDoTool({"mousemove", "--window", id, "100", "60"});
+
+    // Each step makes at least one event, so no read waits; the events have arrived before the
+    // read.
+    struct Step {
+        std::vector<std::string> xdotool;
+        Word bx;
+    };
+    const Step steps[] = {
+        {{"mousemove", "--window", id, "101", "61"}, 0},
+        {{"mousedown", "1", "mouseup", "1"}, LeftButton},  // pressed and released before the read
+        {{"mousedown", "1"}, LeftButton},
+        {{"mousedown", "3"}, LeftButton | RightButton},
+        {{"mouseup", "1"}, RightButton},
+        {{"mouseup", "3", "mousedown", "2"}, MiddleButton},
+        {{"mousedown", "3", "mouseup", "3"}, MiddleButton | RightButton},
+        {{"mouseup", "2"}, 0},
+    };
+    for (const Step& s : steps) {
+        XDoTool(s.xdotool);
+        std::this_thread::sleep_for(50ms);
+        MouseReading r = w.window.Read();
+        EXPECT_EQ(r.buttons, s.bx) << s.xdotool[0] << " " << s.xdotool[1];
+        EXPECT_EQ(r.x, 50);  // window (101, 61) at scale 2
+        EXPECT_EQ(r.y, 30);
+    }
+    // Held, the left button is reported at once, read after read.
+    XDoTool({"mousedown", "1"});
+    std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(w.window.Read().buttons, LeftButton) << "read " << i;
+    }
+    XDoTool({"mouseup", "1"});
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(w.window.Read().buttons, 0);
+
+    // With nothing new, a read waits for the next event and uses no processor meanwhile.
+    test::Child press({"sh", "-c", "sleep 1; xdotool mousedown 3"}, ".");
+    auto start = std::chrono::steady_clock::now();
+    std::chrono::milliseconds cpuBefore = CpuTimeOfThisProcess();
+    EXPECT_EQ(w.window.Read().buttons, RightButton);
+    auto waited = std::chrono::steady_clock::now() - start;
+    std::chrono::milliseconds cpu = CpuTimeOfThisProcess() - cpuBefore;
+    EXPECT_GE(waited, 800ms);
+    EXPECT_LT(cpu, 50ms) << "while waiting " << (waited / 1ms) << " ms";
+    EXPECT_EQ(press.Wait(5s), 0);
+}
+
+TEST(Window, CloseAndTerminationReadAsTheRightButton) {
+    struct Case {
+        const char* name;
+        void (*end)(unsigned long window);
+    };
+    const Case cases[] = {
+        {"close request",
+         [](unsigned long window) { ASSERT_TRUE(test::SendCloseRequest(window)); }},
+        {"SIGTERM", [](unsigned long) { ::kill(::getpid(), SIGTERM); }},
+        {"SIGINT", [](unsigned long) { ::kill(::getpid(), SIGINT); }},
+    };
+    for (const Case& c : cases) {
+        OpenWindow w(800, 600, 24);
+        ASSERT_TRUE(w.Start());
+        w.window.Reset();
+        w.window.ShowCursor();
+        XDoTool({"mousemove", "--window", std::to_string(w.id), "10", "10", "mousedown", "1"});
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(w.window.Read().buttons, LeftButton) << c.name;
+        c.end(w.id);
+        // From then on, whatever is held.
+        EXPECT_EQ(w.window.Read().buttons, RightButton) << c.name;
+        EXPECT_EQ(w.window.Read().buttons, RightButton) << c.name;
+        w.kernel.LeaveGraphics();
+        EXPECT_EQ(test::FindWindow(kTitle, 0ms), 0u) << c.name << ": the window is still there";
+    }
+}
+
+}  // namespace
+}  // namespace gridrace

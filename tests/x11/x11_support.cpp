@@ -1,0 +1,412 @@
+#include "x11/x11_support.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "test_support.hpp"
+
+namespace gridrace::test {
+
+namespace {
+
+std::vector<char*> CArgs(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
+int ExitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct DisplayCloser {
+    void operator()(::Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<::Display, DisplayCloser>;
+
+DisplayPtr OpenDisplay() {
+    return DisplayPtr(XOpenDisplay(nullptr));
+}
+
+// A private directory for scratch files of these helpers, removed at the end of the process.
+const TempDir& Scratch() {
+    static TempDir dir;
+    return dir;
+}
+
+}  // namespace
+
+XServer::XServer(int width, int height, int depth) {
+    if (const char* d = std::getenv("DISPLAY")) {
+        previousDisplay_ = d;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        error_ = "pipe failed";
+        return;
+    }
+    std::vector<std::string> argv{
+        "Xvfb",
+        "-displayfd",
+        std::to_string(fds[1]),
+        "-screen",
+        "0",
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
+        "-nolisten",
+        "tcp",
+        "-noreset"};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(fds[0]);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        // Its own process group, so that nothing sent to the test's group reaches it.
+        ::setpgid(0, 0);
+        std::vector<char*> args = CArgs(argv);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The server writes its display number when it is ready for clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        end - std::chrono::steady_clock::now())
+                                        .count());
+        char buf[32];
+        ssize_t n = 0;
+        if (left <= 0 || ::poll(&p, 1, left) <= 0 || (n = ::read(fds[0], buf, sizeof buf)) <= 0) {
+            break;
+        }
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (pid_ < 0 || number.find('\n') == std::string::npos) {
+        error_ = "Xvfb did not start (is the package xvfb installed? scripts/install-deps.sh)";
+        return;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
+    display_ = name;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+}
+
+XServer::~XServer() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status;
+        ::waitpid(pid_, &status, 0);
+    }
+    if (previousDisplay_) {
+        ::setenv("DISPLAY", previousDisplay_->c_str(), 1);
+    } else {
+        ::unsetenv("DISPLAY");
+    }
+}
+
+Child::Child(const std::vector<std::string>& argv, const std::string& dir) {
+    static int count = 0;
+    std::string base = Scratch() / ("child" + std::to_string(++count));
+    outPath_ = base + ".out";
+    errPath_ = base + ".err";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        if (::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        int in = ::open("/dev/null", O_RDONLY);
+        int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> args = CArgs(argv);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+}
+
+Child::~Child() {
+    if (Running()) {
+        ::kill(pid_, SIGKILL);
+        Wait(std::chrono::seconds(5));
+    }
+}
+
+std::optional<int> Child::Wait(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!exitCode_ && pid_ > 0) {
+        int status = 0;
+        pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            exitCode_ = ExitCodeOf(status);
+        } else if (r < 0 || std::chrono::steady_clock::now() >= end) {
+            break;
+        } else {
+            ::usleep(5000);
+        }
+    }
+    return exitCode_;
+}
+
+bool Child::Running() {
+    return pid_ > 0 && !Wait(std::chrono::milliseconds(0));
+}
+
+std::string Child::Out() const {
+    return Slurp(outPath_);
+}
+std::string Child::Err() const {
+    return Slurp(errPath_);
+}
+
+std::chrono::milliseconds Child::CpuTime() const {
+    std::string stat = Slurp("/proc/" + std::to_string(pid_) + "/stat");
+    // Fields after the command name in parentheses; utime and stime are fields 14 and 15.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i >= 14) {
+            ticks += std::stol(field);
+        }
+    }
+    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+long Child::PeakKiB() const {
+    std::istringstream status(Slurp("/proc/" + std::to_string(pid_) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+int Run(const std::vector<std::string>& argv, std::string* out) {
+    int fds[2];
+    if (out != nullptr && ::pipe(fds) != 0) {
+        return -1;
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(out != nullptr ? fds[1] : null, 1);
+        if (out != nullptr) {
+            ::close(fds[0]);
+        }
+        std::vector<char*> args = CArgs(argv);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    if (out != nullptr) {
+        ::close(fds[1]);
+        out->clear();
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0) {
+            out->append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return ExitCodeOf(status);
+}
+
+unsigned long FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
+    DisplayPtr display = OpenDisplay();
+    if (!display) {
+        return 0;
+    }
+    unsigned long found = 0;
+    WaitFor(
+        [&] {
+            ::Window root, parent, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent,
+                           &children, &count) == 0) {
+                return false;
+            }
+            for (unsigned int i = 0; i < count && found == 0; ++i) {
+                char* name = nullptr;
+                if (XFetchName(display.get(), children[i], &name) != 0 && name != nullptr) {
+                    XWindowAttributes attrs;
+                    if (title == name && XGetWindowAttributes(display.get(), children[i], &attrs) &&
+                        attrs.map_state == IsViewable) {
+                        found = children[i];
+                    }
+                    XFree(name);
+                }
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+            return found != 0;
+        },
+        timeout);
+    return found;
+}
+
+bool WindowSize(unsigned long window, int& width, int& height) {
+    DisplayPtr display = OpenDisplay();
+    XWindowAttributes attrs;
+    if (!display || XGetWindowAttributes(display.get(), window, &attrs) == 0) {
+        return false;
+    }
+    width = attrs.width;
+    height = attrs.height;
+    return true;
+}
+
+std::string WindowTitle(unsigned long window) {
+    DisplayPtr display = OpenDisplay();
+    char* name = nullptr;
+    std::string title;
+    if (display && XFetchName(display.get(), window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+bool SendCloseRequest(unsigned long window) {
+    DisplayPtr display = OpenDisplay();
+    if (!display) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] =
+        static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    bool sent = XSendEvent(display.get(), window, False, NoEventMask, &event) != 0;
+    XSync(display.get(), False);
+    return sent;
+}
+
+Picture ScreenPicture(const Screen& screen) {
+    Picture p{ScreenWidth, ScreenHeight, {}};
+    p.rgb.reserve(std::size_t(ScreenWidth) * ScreenHeight * 3);
+    for (const auto& row : screen.pixels) {
+        for (std::uint8_t index : row) {
+            const Rgb& c = DefaultPalette[index & 0x0F];
+            p.rgb.insert(p.rgb.end(), {c.r, c.g, c.b});
+        }
+    }
+    return p;
+}
+
+std::string ScreenDifferences(const Picture& window, int scale, const Picture& screen, int depth) {
+    std::ostringstream out;
+    if (window.width != screen.width * scale || window.height != screen.height * scale) {
+        out << "the window shows " << window.width << " x " << window.height << ", not "
+            << screen.width << " x " << screen.height << " scaled by " << scale;
+        return out.str();
+    }
+    // Bits of red, green and blue that the display keeps. ImageMagick widens the 5- and 6-bit
+    // channels of a 16-bit dump a step too high (0 reads as 8); the palette's levels lie ten and
+    // more steps apart, so one step of slack still tells every colour from every other.
+    const int bits[3] = {depth == 16 ? 5 : 8, depth == 16 ? 6 : 8, depth == 16 ? 5 : 8};
+    const int slack = depth == 16 ? 1 : 0;
+    long differ = 0;
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+            const std::uint8_t* got = window.At(x, y);
+            const std::uint8_t* want = screen.At(x / scale, y / scale);
+            bool same = true;
+            for (int i = 0; i < 3; ++i) {
+                same = same &&
+                       std::abs((got[i] >> (8 - bits[i])) - (want[i] >> (8 - bits[i]))) <= slack;
+            }
+            if (!same && differ++ == 0) {
+                out << "window pixel (" << x << ", " << y << ") of screen pixel (" << x / scale
+                    << ", " << y / scale << ") is rgb(" << int(got[0]) << ", " << int(got[1])
+                    << ", " << int(got[2]) << "), should be rgb(" << int(want[0]) << ", "
+                    << int(want[1]) << ", " << int(want[2]) << ")";
+            }
+        }
+    }
+    if (differ > 0) {
+        out << "; " << differ << " window pixels differ";
+    }
+    return out.str();
+}
+
+Picture ReadPicture(const std::string& path) {
+    static int count = 0;
+    std::string ppm = Scratch() / ("picture" + std::to_string(++count) + ".ppm");
+    Picture p;
+    if (Run({"convert", path, "-depth", "8", "ppm:" + ppm}) != 0) {
+        return p;
+    }
+    std::ifstream in(ppm, std::ios::binary);
+    // The header: "P6", width, height and the largest value, each after white space or a
+    // comment line; one white-space character before the pixels.
+    auto field = [&in]() {
+        std::string word;
+        while (in >> std::ws && in.peek() == '#') {
+            in.ignore(1 << 20, '\n');
+        }
+        in >> word;
+        return word;
+    };
+    std::string magic = field();
+    p.width = std::atoi(field().c_str());
+    p.height = std::atoi(field().c_str());
+    int maxValue = std::atoi(field().c_str());
+    in.get();
+    if (magic != "P6" || maxValue != 255 || p.width <= 0 || p.height <= 0) {
+        return Picture{};
+    }
+    p.rgb.resize(std::size_t(p.width) * p.height * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    if (!in) {
+        return Picture{};
+    }
+    return p;
+}
+
+Picture CaptureWindow(unsigned long window) {
+    static int count = 0;
+    std::string dump = Scratch() / ("window" + std::to_string(++count) + ".xwd");
+    if (Run({"xwd", "-silent", "-id", std::to_string(window), "-out", dump}) != 0) {
+        return Picture{};
+    }
+    return ReadPicture("xwd:" + dump);
+}
+
+}  // namespace gridrace::test

@@ -1,0 +1,113 @@
+// Helpers for the tests that run under a real X server: a private Xvfb, child processes that run
+// alongside the test, the desktop's close request, and screenshots of a window.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.hpp"
+
+namespace gridrace::test {
+
+// An Xvfb server of its own with one screen of `width` x `height` at `depth` bits, on a display
+// number that the server picks itself among the free ones. DISPLAY names it while the object
+// lives.
+class XServer {
+public:
+    XServer(int width, int height, int depth);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Empty when the server did not start; `Error()` says why.
+    const std::string& Display() const { return display_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string error_;
+    std::optional<std::string> previousDisplay_;
+};
+
+// A process started alongside the test, its standard output and error in files; stdin is
+// /dev/null. Killed and reaped if it is still running at the end.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::string& dir);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Waits for the end; the exit code (128 + signal when killed by one), or nullopt on time-out.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    bool Running();
+    std::string Out() const;
+    std::string Err() const;
+    // CPU time used so far (user and system), from /proc.
+    std::chrono::milliseconds CpuTime() const;
+    // Peak resident memory so far in KiB, from /proc.
+    long PeakKiB() const;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+    std::string outPath_, errPath_;
+};
+
+// Runs argv to its end; returns the exit code and puts standard output into `out`.
+int Run(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// Polls `condition` every few milliseconds until it holds or `timeout` has passed.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        Run({"sleep", "0.02"});
+    }
+    return true;
+}
+
+// The id of a window whose title is `title`, waiting up to `timeout` for it; 0 if none.
+unsigned long FindWindow(const std::string& title, std::chrono::milliseconds timeout);
+// Width and height of a window.
+bool WindowSize(unsigned long window, int& width, int& height);
+// The window's title, as the X server has it.
+std::string WindowTitle(unsigned long window);
+
+// Asks a window to close, as a desktop's close button does (WM_DELETE_WINDOW).
+bool SendCloseRequest(unsigned long window);
+
+// An RGB picture, row by row, three bytes a pixel.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* At(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+};
+
+// The screen in the default palette's colours.
+Picture ScreenPicture(const Screen& screen);
+
+// Compares a picture of the window with the 640 x 480 picture it should show scaled by `scale`:
+// every window pixel must have the colour of the screen pixel it belongs to, as far as a display
+// of `depth` bits (16: 5, 6 and 5 bits; 24: 8 each) can hold it. Empty when they agree, else the
+// first pixel that differs and how many do.
+std::string ScreenDifferences(const Picture& window, int scale, const Picture& screen, int depth);
+
+// Any picture file that ImageMagick reads (a PNG, an X window dump), converted by it; empty
+// picture on failure.
+Picture ReadPicture(const std::string& path);
+// The window's contents now, dumped by xwd; empty picture on failure.
+Picture CaptureWindow(unsigned long window);
+
+}  // namespace gridrace::test
