@@ -120,6 +120,10 @@ struct Display {
     int scale;  // the whole factor that fits
 };
 
+void PrintTo(const Display& d, std::ostream* os) {
+    *os << d.width << " x " << d.height << " x " << d.depth;
+}
+
 class WindowOn : public testing::TestWithParam<Display> {};
 
 TEST_P(WindowOn, ShowsTheScreenScaledAndRedrawsWhenExposed) {

@@ -42,14 +42,32 @@ std::string Slurp(const std::string& path) {
     return ss.str();
 }
 
-struct DisplayCloser {
-    void operator()(::Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<::Display, DisplayCloser>;
-
-DisplayPtr OpenDisplay() {
-    return DisplayPtr(XOpenDisplay(nullptr));
+int IgnoreXError(::Display*, XErrorEvent*) {
+    return 0;
 }
+
+// A connection to the X server of DISPLAY. Errors are ignored while it is open: the windows
+// asked about may go away at any moment, and Xlib would end the whole test for that.
+class Connection {
+public:
+    Connection() : display_(XOpenDisplay(nullptr)), previous_(XSetErrorHandler(IgnoreXError)) {}
+    ~Connection() {
+        if (display_ != nullptr) {
+            XSync(display_, False);
+            XCloseDisplay(display_);
+        }
+        XSetErrorHandler(previous_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    explicit operator bool() const { return display_ != nullptr; }
+    ::Display* get() const { return display_; }
+
+private:
+    ::Display* display_;
+    XErrorHandler previous_;
+};
 
 // A private directory for scratch files of these helpers, removed at the end of the process.
 const TempDir& Scratch() {
@@ -245,7 +263,7 @@ int Run(const std::vector<std::string>& argv, std::string* out) {
 }
 
 unsigned long FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
-    DisplayPtr display = OpenDisplay();
+    Connection display;
     if (!display) {
         return 0;
     }
@@ -279,7 +297,7 @@ unsigned long FindWindow(const std::string& title, std::chrono::milliseconds tim
 }
 
 bool WindowSize(unsigned long window, int& width, int& height) {
-    DisplayPtr display = OpenDisplay();
+    Connection display;
     XWindowAttributes attrs;
     if (!display || XGetWindowAttributes(display.get(), window, &attrs) == 0) {
         return false;
@@ -290,7 +308,7 @@ bool WindowSize(unsigned long window, int& width, int& height) {
 }
 
 std::string WindowTitle(unsigned long window) {
-    DisplayPtr display = OpenDisplay();
+    Connection display;
     char* name = nullptr;
     std::string title;
     if (display && XFetchName(display.get(), window, &name) != 0 && name != nullptr) {
@@ -301,7 +319,7 @@ std::string WindowTitle(unsigned long window) {
 }
 
 bool SendCloseRequest(unsigned long window) {
-    DisplayPtr display = OpenDisplay();
+    Connection display;
     if (!display) {
         return false;
     }
@@ -410,3 +428,9 @@ Picture CaptureWindow(unsigned long window) {
 }
 
 }  // namespace gridrace::test
+
+// Under LeakSanitizer: the message bus library that SDL's video start-up opens keeps one buffer
+// for the life of the process on purpose; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
