@@ -32,15 +32,15 @@ done
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
-# 20 x 20: walls round an open field, the start near the top left, the finish near the bottom
-# right.
+# 20 x 20: walls round an open field, the start in the top left corner, a finish line along the
+# bottom (a route of six moves).
 mkdir "$work/run"
 cd "$work/run"
 {
   printf 'XXXXXXXXXXXXXXXXXXXX\r\n'
   printf 'XS.................X\r\n'
   r=3; while [ $r -le 18 ]; do printf 'X..................X\r\n'; r=$((r + 1)); done
-  printf 'X.................CX\r\n'
+  printf 'XCCCCCCCCCCCCCCCCCCX\r\n'
   printf 'XXXXXXXXXXXXXXXXXXXX\r\n'
 } > mapa11.txt
 
