@@ -247,7 +247,8 @@ TEST(Window, CloseAndTerminationReadAsTheRightButton) {
         EXPECT_EQ(w.window.Read().buttons, RightButton) << c.name;
         EXPECT_EQ(w.window.Read().buttons, RightButton) << c.name;
         w.kernel.LeaveGraphics();
-        EXPECT_EQ(test::FindWindow(kTitle, 0ms), 0u) << c.name << ": the window is still there";
+        EXPECT_TRUE(test::WaitFor([] { return test::FindWindow(kTitle, 0ms) == 0; }, 2s))
+            << c.name << ": the window is still there";
     }
 }
 

@@ -77,9 +77,13 @@ const TempDir& Scratch() {
 
 }  // namespace
 
+// What picks the display that SDL uses.
+const char* const kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+
 XServer::XServer(int width, int height, int depth) {
-    if (const char* d = std::getenv("DISPLAY")) {
-        previousDisplay_ = d;
+    for (const char* name : kDisplayVariables) {
+        const char* value = std::getenv(name);
+        previous_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
     }
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -134,6 +138,9 @@ XServer::XServer(int width, int height, int depth) {
     std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
     display_ = name;
     ::setenv("DISPLAY", display_.c_str(), 1);
+    // Nothing else to choose from: no Wayland display, no video driver forced.
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
 }
 
 XServer::~XServer() {
@@ -142,10 +149,10 @@ XServer::~XServer() {
         int status;
         ::waitpid(pid_, &status, 0);
     }
-    if (previousDisplay_) {
-        ::setenv("DISPLAY", previousDisplay_->c_str(), 1);
-    } else {
-        ::unsetenv("DISPLAY");
+    for (std::size_t i = 0; i < previous_.size(); ++i) {
+        const std::optional<std::string>& value = previous_[i];
+        value ? ::setenv(kDisplayVariables[i], value->c_str(), 1)
+              : ::unsetenv(kDisplayVariables[i]);
     }
 }
 

@@ -15,8 +15,8 @@
 namespace gridrace::test {
 
 // An Xvfb server of its own with one screen of `width` x `height` at `depth` bits, on a display
-// number that the server picks itself among the free ones. DISPLAY names it while the object
-// lives.
+// number that the server picks itself among the free ones. While the object lives, DISPLAY names
+// it and neither WAYLAND_DISPLAY nor SDL_VIDEODRIVER is set.
 class XServer {
 public:
     XServer(int width, int height, int depth);
@@ -32,7 +32,7 @@ private:
     pid_t pid_ = -1;
     std::string display_;
     std::string error_;
-    std::optional<std::string> previousDisplay_;
+    std::vector<std::optional<std::string>> previous_;  // the environment it replaced
 };
 
 // A process started alongside the test, its standard output and error in files; stdin is
