@@ -32,8 +32,7 @@ Word ButtonBit(Uint8 sdlButton) {
 // A window coordinate as a screen coordinate: the picture starts at `offset` and each screen
 // pixel covers `scale` window pixels; positions outside it are held at the nearest edge.
 Word ToScreen(int windowPos, int offset, int scale, int size) {
-    int pos = (windowPos - offset) / scale;
-    return static_cast<Word>(std::clamp(windowPos < offset ? 0 : pos, 0, size - 1));
+    return static_cast<Word>(std::clamp((windowPos - offset) / scale, 0, size - 1));
 }
 
 }  // namespace
@@ -248,11 +247,15 @@ void SdlWindow::Position(Word& x, Word& y) const {
     y = ToScreen(wy, (h - ScreenHeight * scale) / 2, scale, ScreenHeight);
 }
 
-int SdlWindow::MsUntilPresent() {
+bool SdlWindow::PresentWaiting() {
     if (kernel_->TakeChanged()) {
         dirty_ = true;
     }
-    if (!dirty_ && !exposed_) {
+    return dirty_ || exposed_;
+}
+
+int SdlWindow::MsUntilPresent() {
+    if (!PresentWaiting()) {
         return -1;
     }
     std::uint64_t now = SDL_GetTicks64();
@@ -260,10 +263,7 @@ int SdlWindow::MsUntilPresent() {
 }
 
 void SdlWindow::PresentIfDue() {
-    if (kernel_->TakeChanged()) {
-        dirty_ = true;
-    }
-    if (!dirty_ && !exposed_) {
+    if (!PresentWaiting()) {
         return;
     }
     // An exposed window is drawn at once; a change waits for the next frame.

@@ -53,6 +53,8 @@ private:
     // Handles every event that has arrived.
     void HandleEvents();
     void Handle(const SDL_Event& event);
+    // Takes the kernel's changed mark; true when a change or an expose waits to be shown.
+    bool PresentWaiting();
     // Shows the screen if it has changed or was exposed, at most once per frame.
     void PresentIfDue();
     void Present();
