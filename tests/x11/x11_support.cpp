@@ -226,17 +226,6 @@ std::chrono::milliseconds Child::CpuTime() const {
     return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
-long Child::PeakKiB() const {
-    std::istringstream status(Slurp("/proc/" + std::to_string(pid_) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
-
 int Run(const std::vector<std::string>& argv, std::string* out) {
     int fds[2];
     if (out != nullptr && ::pipe(fds) != 0) {

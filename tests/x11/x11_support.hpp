@@ -52,8 +52,6 @@ public:
     std::string Err() const;
     // CPU time used so far (user and system), from /proc.
     std::chrono::milliseconds CpuTime() const;
-    // Peak resident memory so far in KiB, from /proc.
-    long PeakKiB() const;
 
 private:
     pid_t pid_ = -1;
