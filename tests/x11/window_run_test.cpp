@@ -125,7 +125,7 @@ TEST(WindowRun, WaitingForAClickTakesAlmostNoProcessorTime) {
     // A regression guard with room to spare: the loop that polls without waiting takes all 3000.
     EXPECT_LT(used, 150ms) << "of 3 s waiting";
     run.Click(3);
-    EXPECT_EQ(run.End(), 0);
+    EXPECT_EQ(run.End(), 0) << run.program->Err();
 }
 
 }  // namespace

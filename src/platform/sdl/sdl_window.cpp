@@ -4,13 +4,16 @@
 
 #include <algorithm>
 
+#include "platform/sdl/x11_wait.hpp"
+
 namespace gridrace {
 
 namespace {
 
 // How long a read waits for an event at most before it looks again. Events, the end of a frame
-// that a present waits for, and SIGTERM/SIGINT (which SDL turns into a quit event) wake it
-// sooner; the limit only bounds what an unforeseen lost wake-up could cost.
+// that a present waits for, and SIGTERM/SIGINT (which SDL turns into a quit event when it next
+// pumps events) wake it sooner; the limit bounds what a signal that comes just before the wait
+// begins can cost.
 constexpr int IdleWaitMs = 500;
 
 // Frame rate assumed when the display does not tell its own.
@@ -93,6 +96,7 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
     }
     // The cursor appears when the program shows it (mouse function 1).
     SDL_ShowCursor(SDL_DISABLE);
+    x11_ = X11ConnectionOf(window_);
 
     SDL_DisplayMode mode;
     int hz = DefaultRefreshHz;
@@ -134,6 +138,7 @@ void SdlWindow::Shutdown() {
         started_ = false;
     }
     kernel_ = nullptr;
+    x11_ = nullptr;
     scale_ = 0;
 }
 
@@ -168,11 +173,14 @@ MouseReading SdlWindow::Read() {
     // A change of the picture that waits for its frame is shown meanwhile.
     while (!quit_ && !inputSinceRead_ && HeldButtons() != LeftButton) {
         int waitMs = MsUntilPresent();
+        waitMs = waitMs < 0 ? IdleWaitMs : std::max(waitMs, 1);
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, waitMs < 0 ? IdleWaitMs : std::max(waitMs, 1)) == 1) {
+        if (x11_ != nullptr) {
+            WaitForX11Input(x11_, waitMs);
+        } else if (SDL_WaitEventTimeout(&event, waitMs) == 1) {
             Handle(event);
-            HandleEvents();
         }
+        HandleEvents();
         PresentIfDue();
     }
     inputSinceRead_ = false;

@@ -9,8 +9,8 @@
 //
 // The program polls the buttons in a loop that never waits. While the left button alone is held,
 // every read answers at once, so each poll still makes one trace step. In any other state that
-// loop would spin without effect, so a read that finds no event since the last read waits in the
-// window system's event queue until the input may have changed.
+// loop would spin without effect, so a read that finds no event since the last read waits for the
+// window system's next event.
 #pragma once
 
 #include <SDL.h>
@@ -70,6 +70,7 @@ private:
     bool started_ = false;  // SDL's video is up
     GraphicsKernel* kernel_ = nullptr;
     SDL_Window* window_ = nullptr;
+    void* x11_ = nullptr;               // the window's X connection, when it is on X
     SDL_Surface* indexed_ = nullptr;    // the kernel's screen seen as an 8-bit palette surface
     SDL_Surface* converted_ = nullptr;  // the same in the window's pixel format
     int scale_ = 0;
