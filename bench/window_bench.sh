@@ -18,6 +18,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' HUP INT PIPE TERM
 
 # Notes when the first frame reaches the window (see first_frame_shim.cpp).
 c++ -O2 -shared -fPIC -o "$work/first_frame.so" "$here/bench/first_frame_shim.cpp" -ldl
