@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,8 +108,10 @@ XServer::XServer(int width, int height, int depth) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        // Its own process group, so that nothing sent to the test's group reaches it.
+        // Its own process group, so that nothing sent to the test's group reaches it; and it
+        // ends with the test however the test ends.
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         std::vector<char*> args = CArgs(argv);
         ::execvp(args[0], args.data());
         ::_exit(127);
