@@ -1,14 +1,17 @@
 #include "test_support.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace gridrace::test {
 
@@ -106,7 +109,8 @@ std::string Drain(int fd) {
 
 }  // namespace
 
-ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string& dir) {
+ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string& dir,
+                         const RunOptions& options) {
     TempDir capture;
     std::string outPath = capture / "stdout", errPath = capture / "stderr";
     pid_t pid = ::fork();
@@ -123,6 +127,9 @@ ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (options.inChild) {
+            options.inChild();
+        }
         std::vector<char*> cargv;
         for (const auto& a : argv) {
             cargv.push_back(const_cast<char*>(a.c_str()));
@@ -131,9 +138,26 @@ ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string
         ::execvp(cargv[0], cargv.data());
         ::_exit(127);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (options.whileRunning) {
+        options.whileRunning(pid);
+    }
     ProcessResult r;
+    int status = 0;
+    if (options.killAfterSeconds == 0) {
+        ::waitpid(pid, &status, 0);
+    } else {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(options.killAfterSeconds);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                r.killed = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     int fo = ::open(outPath.c_str(), O_RDONLY), fe = ::open(errPath.c_str(), O_RDONLY);
     r.out = Drain(fo);
@@ -143,10 +167,11 @@ ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string
     return r;
 }
 
-ProcessResult RunGridrace(const std::vector<std::string>& args, const std::string& dir) {
+ProcessResult RunGridrace(const std::vector<std::string>& args, const std::string& dir,
+                          const RunOptions& options) {
     std::vector<std::string> argv{GridraceBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv, dir);
+    return RunCommand(argv, dir, options);
 }
 
 std::string GridraceBinary() { return GRIDRACE_BINARY; }

@@ -65,10 +65,22 @@ struct ProcessResult {
     int exitCode = -1;  // 128 + signal when killed by one
     std::string out;
     std::string err;
+    bool killed = false;  // by the runner, after RunOptions::killAfterSeconds
 };
-ProcessResult RunGridrace(const std::vector<std::string>& args, const std::string& dir);
+struct RunOptions {
+    // Runs in the child between fork and exec (for example to lower a resource limit).
+    std::function<void()> inChild = nullptr;
+    // Runs in the test once the child has started, before it is waited for.
+    std::function<void(int pid)> whileRunning = nullptr;
+    // When not 0, the child is killed after this many seconds, so that a run that does not end
+    // fails its test instead of blocking the suite.
+    int killAfterSeconds = 0;
+};
+ProcessResult RunGridrace(const std::vector<std::string>& args, const std::string& dir,
+                          const RunOptions& options = {});
 // The same with a prefix of its own in front (for example a setpriv call).
-ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string& dir);
+ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string& dir,
+                         const RunOptions& options = {});
 
 std::string GridraceBinary();
 std::string SourceDir();
