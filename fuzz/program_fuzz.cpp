@@ -1,55 +1,118 @@
 // Runs the whole program in process on arbitrary bytes, on the in-memory screen.
 //
-// Input: the first byte says how many of the input's last bytes are a mouse script (one button
-// state per byte, at most 255 reads); the bytes between are the track file. Every run must end in
-// one of the program's own outcomes: the normal end, the no-route end, or a run-time error stop
-// whose number a track can cause. Anything else aborts, and so does a trace that goes on polling
-// after its script has run out, which would mean it cannot be ended.
+// Input: byte 0 is a header, the last bytes a mouse script, the bytes between the track file.
+// - Header bit 7 set: graphics start-up fails (no display). Bits 0..6: how many of the input's
+//   last bytes are the mouse script (at most all bytes after the header).
+// - Each script byte is one button state held over several reads: bits 0..2 the buttons (bit 0
+//   left, bit 1 right, bit 2 middle), bits 3..7 the number of reads less one (1 to 32). When the
+//   script is used up, every read reports the right button alone.
+//
+// Every run must end in one of the program's own outcomes, and each outcome must leave what it
+// should. Anything else aborts, so that the fuzzer keeps the input:
+// - the normal end, after graphics started: graphics left, and the route file either empty and
+//   still open (no pass completed) or closed and holding a route that the rules allow, from the
+//   start to its first "C" cell;
+// - the no-route end, after graphics started;
+// - the graphics failure, when graphics start-up failed;
+// - a run-time error stop that a track can cause: 201 (range) or 215 (overflow), and only 201
+//   when graphics start-up failed, since the loader stops before the first pixel or not at all.
+// Every end but the normal one comes before the route file is created; none of them may leave
+// one behind.
+//
+// Watchdogs: a run that goes on longer than a generous time limit aborts (the crash log, the
+// step limit and the no-route end bound the search; the script bounds the trace), and so does a
+// trace loop that polls the mouse again after the right button.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/program.hpp"
+#include "map/map_grid.hpp"
 #include "platform/halt.hpp"
-#include "platform/headless_mouse.hpp"
+#include "platform/mouse.hpp"
 
 namespace {
 
 using namespace gridrace;
 
-// A scripted mouse that aborts when it is read more often than the script plus the one read
-// that ends the trace: a watchdog for the trace loop.
+[[noreturn]] void Finding(const std::string& what) {
+    std::fprintf(stderr, "gridrace fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+// Aborts when one run takes longer than the limit. A search does all it ever will within about
+// 500 rounds: a cell changes something only in its first two expansions, which come at the
+// latest two rounds after it was reached, and no chain of moves is longer than the step limit.
+// The slowest inputs met so far take a fraction of a second with the sanitizers.
+class Watchdog {
+  public:
+    static constexpr std::chrono::seconds Limit{20};
+
+    Watchdog() {
+        std::thread([this] { Watch(); }).detach();
+    }
+    void Start() { started_.store(Now()); }
+    void Stop() { started_.store(0); }
+
+  private:
+    static std::int64_t Now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    [[noreturn]] void Watch() {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::int64_t started = started_.load();
+            if (started != 0 && Now() - started > std::chrono::milliseconds(Limit).count()) {
+                Finding("a run did not end within " + std::to_string(Limit.count()) + " s");
+            }
+        }
+    }
+    std::atomic<std::int64_t> started_{0};
+};
+
+// Button states from the script, then the right button alone. A read after the one that
+// reported the right button beyond the script means the trace loop cannot be ended.
 class WatchedMouse final : public MouseDevice {
-public:
+  public:
     explicit WatchedMouse(std::vector<Word> states) : states_(std::move(states)) {}
     MouseReading Read() override {
         if (reads_ > states_.size()) {
-            std::fprintf(stderr, "trace loop polled again after the right button\n");
-            std::abort();
+            Finding("the trace loop polled again after the right button");
         }
         Word bx = reads_ < states_.size() ? states_[reads_] : RightButton;
         ++reads_;
         return MouseReading{bx, 0, 0};
     }
 
-private:
+  private:
     std::vector<Word> states_;
     std::size_t reads_ = 0;
 };
 
-bool ExpectedStop(std::uint16_t code) { return code == RangeError || code == OverflowError; }
+std::vector<Word> MouseScript(const std::uint8_t* bytes, std::size_t size) {
+    std::vector<Word> states;
+    for (std::size_t i = 0; i < size; ++i) {
+        states.insert(states.end(), (bytes[i] >> 3) + 1u, static_cast<Word>(bytes[i] & 7));
+    }
+    return states;
+}
 
 std::string WorkDir() {
     char tmpl[] = "/tmp/gridrace-fuzz-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) {
-        std::perror("gridrace fuzz: work folder");
-        std::abort();
+        Finding("cannot make a work folder");
     }
     return tmpl;
 }
@@ -57,56 +120,175 @@ std::string WorkDir() {
 // The program reads and writes its files in the current folder; the fuzzer reads its corpus
 // relative to its own. Each run goes to the work folder and back.
 class InFolder {
-public:
+  public:
     explicit InFolder(const std::string& dir) : back_(::open(".", O_RDONLY | O_DIRECTORY)) {
         if (back_ < 0 || ::chdir(dir.c_str()) != 0) {
-            std::abort();
+            Finding("cannot enter the work folder");
         }
     }
     ~InFolder() {
         if (::fchdir(back_) != 0) {
-            std::abort();
+            Finding("cannot leave the work folder");
         }
         ::close(back_);
     }
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
 
-private:
+  private:
     int back_;
 };
+
+bool ReadWholeFile(const char* name, std::string& bytes) {
+    std::FILE* f = std::fopen(name, "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        bytes.append(buf, n);
+    }
+    std::fclose(f);
+    return true;
+}
+
+// Reads one route component: an optional "-" and one digit 1..5; nothing else.
+bool ParseComponent(const std::string& text, std::size_t& at, int& value) {
+    bool negative = at < text.size() && text[at] == '-';
+    at += negative ? 1 : 0;
+    if (at >= text.size() || text[at] < '1' || text[at] > '5') {
+        return false;
+    }
+    value = (text[at++] - '0') * (negative ? -1 : 1);
+    return true;
+}
+
+// The route file of a completed pass: lines "vx,vy" + CR LF, each move one acceleration of at
+// most 1 per component away from the move before (or from a standstill after a crash, (+-1,
+// +-1)), landing inside the destination bounds and never on a wall, the last move, and only
+// the last, on a "C" cell. A route has at most 254 moves (the step limit).
+void CheckRoute(const RaceState& s, const std::string& route) {
+    int row = s.start.row, col = s.start.col, vx = 0, vy = 0, moves = 0;
+    std::size_t at = 0;
+    bool atFinish = false;
+    while (at < route.size()) {
+        if (atFinish) {
+            Finding("the route goes on after a \"C\" cell");
+        }
+        int nvx = 0, nvy = 0;
+        if (!ParseComponent(route, at, nvx) || at >= route.size() || route[at++] != ',' ||
+            !ParseComponent(route, at, nvy) || route.compare(at, 2, "\r\n") != 0) {
+            Finding("route line " + std::to_string(moves + 1) + " is not \"vx,vy\" + CR LF");
+        }
+        at += 2;
+        ++moves;
+        bool accelerated = std::abs(nvx - vx) <= 1 && std::abs(nvy - vy) <= 1;
+        bool fromRest = std::abs(nvx) == 1 && std::abs(nvy) == 1;
+        if (!accelerated && !fromRest) {
+            Finding("route move " + std::to_string(moves) + " is no acceleration");
+        }
+        vx = nvx;
+        vy = nvy;
+        row += vx;
+        col += vy;
+        if (row < 1 || row >= s.rows || col < 1 || col >= s.cols) {
+            Finding("route move " + std::to_string(moves) + " leaves the destination bounds");
+        }
+        char c = s.map.At(static_cast<Int16>(row), static_cast<Int16>(col), "fuzz (route)");
+        if (c == WallChar) {
+            Finding("route move " + std::to_string(moves) + " lands on a wall");
+        }
+        atFinish = c == FinishChar;
+    }
+    if (!atFinish) {
+        Finding("the route does not end on a \"C\" cell");
+    }
+    if (moves > 254) {
+        Finding("the route is longer than the step limit allows");
+    }
+}
+
+enum class End { Normal, NoRoute, GraphicsFailure, Stop };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string dir = WorkDir();
+    static Watchdog watchdog;
     if (size == 0) {
         return 0;
     }
-    std::size_t mouseBytes = data[0] < size - 1 ? data[0] : size - 1;
+    const bool graphicsFail = (data[0] & 0x80) != 0;
+    const std::size_t scriptSize = std::min<std::size_t>(data[0] & 0x7F, size - 1);
     const std::uint8_t* track = data + 1;
-    std::size_t trackSize = size - 1 - mouseBytes;
-    std::vector<Word> script(track + trackSize, track + trackSize + mouseBytes);
+    const std::size_t trackSize = size - 1 - scriptSize;
     InFolder in(dir);
 
-    std::FILE* f = std::fopen("mapa11.txt", "wb");
+    std::FILE* f = std::fopen(MapFileName, "wb");
     if (f == nullptr || std::fwrite(track, 1, trackSize, f) != trackSize || std::fclose(f) != 0) {
-        std::abort();
+        Finding("cannot write the track file");
     }
+    std::remove(RouteFileName);
 
     auto state = std::make_unique<RaceState>();
     HeadlessAdapter adapter;
-    GraphicsKernel kernel(&adapter);
-    WatchedMouse mouse(std::move(script));
-    Platform platform{kernel, mouse};
+    auto kernel = std::make_unique<GraphicsKernel>(graphicsFail ? nullptr : &adapter);
+    WatchedMouse mouse(MouseScript(track + trackSize, scriptSize));
+    Platform platform{*kernel, mouse};
+    End end = End::Normal;
+    std::uint16_t code = 0;
+    watchdog.Start();
     try {
         RunProgram(*state, platform);
     } catch (const RunTimeError& e) {
-        if (!ExpectedStop(e.Code())) {
-            std::fprintf(stderr, "unexpected stop: %s", e.Output().c_str());
-            std::abort();
-        }
+        end = End::Stop;
+        code = e.Code();
     } catch (const NoRouteHalt&) {
+        end = End::NoRoute;
+    } catch (const GraphicsNotInitialised&) {
+        end = End::GraphicsFailure;
+    }
+    watchdog.Stop();
+
+    std::string route;
+    const bool routeFile = ReadWholeFile(RouteFileName, route);
+    switch (end) {
+        case End::Normal:
+            if (graphicsFail) {
+                Finding("a normal end although graphics start-up failed");
+            }
+            if (kernel->Active()) {
+                Finding("a normal end with graphics still on");
+            }
+            if (!routeFile) {
+                Finding("a normal end without a route file");
+            }
+            if (route.empty() != (state->textFile.mode == FileMode::Output)) {
+                Finding("the route file is written but not closed, or closed but empty");
+            }
+            if (!route.empty()) {
+                CheckRoute(*state, route);
+            }
+            break;
+        case End::NoRoute:
+            if (graphicsFail) {
+                Finding("a search although graphics start-up failed");
+            }
+            break;
+        case End::GraphicsFailure:
+            if (!graphicsFail) {
+                Finding("the graphics failure although graphics started");
+            }
+            break;
+        case End::Stop:
+            if (code != RangeError && !(code == OverflowError && !graphicsFail)) {
+                Finding("run-time error " + std::to_string(code) + " stopped the program");
+            }
+            break;
+    }
+    if (end != End::Normal && routeFile) {
+        Finding("the program ended before the trace but left a route file");
     }
     return 0;
 }
