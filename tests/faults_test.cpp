@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::DosLines;
+using test::RuntimeErrorLine;
 
 // Start (2, 2), finish (4, 5); the route (1, 1), (1, 2).
 const std::string kMapA = DosLines({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
@@ -101,10 +102,6 @@ void Check(const Fault& f, const std::vector<std::string>& prefix) {
     EXPECT_EQ(after, expected) << f.name;
 }
 
-std::string Stop(const std::string& number, const std::string& location) {
-    return "Runtime error " + number + " at " + location + ".\r\n";
-}
-
 void WithMapA(const test::TempDir& dir) {
     test::WriteFile(dir / "mapa11.txt", kMapA);
     fs::permissions(dir / "mapa11.txt", fs::perms::owner_read | fs::perms::owner_write |
@@ -136,17 +133,17 @@ TEST(FileFaults, EndToEnd) {
     // A route of 100 moves, about 550 bytes: more than four buffers of 128 bytes.
     const test::ChainTrack chain = test::ZigZagChain(test::ChainCells, 100);
     const Fault faults[] = {
-        {"the map file missing", [](const test::TempDir&) {}, 2, Stop("002", openMap),
+        {"the map file missing", [](const test::TempDir&) {}, 2, RuntimeErrorLine(2, openMap),
          std::nullopt},
         {"the map file a folder",
          [](const test::TempDir& d) { fs::create_directory(d / "mapa11.txt"); }, 5,
-         Stop("005", openMap), std::nullopt},
+         RuntimeErrorLine(5, openMap), std::nullopt},
         {"the route file a folder",
          [](const test::TempDir& d) {
              WithMapA(d);
              fs::create_directory(d / "vystup.out");
          },
-         5, Stop("005", createRoute), std::nullopt},
+         5, RuntimeErrorLine(5, createRoute), std::nullopt},
         // Creating it works; the route goes to the buffer and fails to reach the disk at the
         // close.
         {"the route file on a full disk",
@@ -154,7 +151,7 @@ TEST(FileFaults, EndToEnd) {
              WithMapA(d);
              fs::create_symlink("/dev/full", d / "vystup.out");
          },
-         101, Stop("101", "WriteRoute (close route file)"), std::nullopt},
+         101, RuntimeErrorLine(101, "WriteRoute (close route file)"), std::nullopt},
         {"an earlier route file, no route traced",
          [](const test::TempDir& d) {
              WithMapA(d);
@@ -170,7 +167,7 @@ TEST(FileFaults, EndToEnd) {
         {"a failed write",
          [&](const test::TempDir& d) { test::WriteFile(d / "mapa11.txt", chain.track); },
          101,
-         Stop("101", "WriteRoute (write route file)"),
+         RuntimeErrorLine(101, "WriteRoute (write route file)"),
          chain.route.substr(0, 200),
          {},
          [] {
@@ -202,7 +199,7 @@ TEST(FileFaults, NoFileHandleFree) {
                ASSERT_EQ(::mkfifo((d / "buttons").c_str(), 0644), 0);
            },
            4,
-           Stop("004", "main program (open map file)"),
+           RuntimeErrorLine(4, "main program (open map file)"),
            std::nullopt,
            {"--mouse", "buttons"},
            nullptr,
@@ -236,7 +233,7 @@ TEST(FileFaults, AccessDenied) {
              WithMapA(d);
              fs::permissions(d / "mapa11.txt", fs::perms::none);
          },
-         5, Stop("005", "main program (open map file)"), std::nullopt},
+         5, RuntimeErrorLine(5, "main program (open map file)"), std::nullopt},
         {"the route file read-only",
          [](const test::TempDir& d) {
              WithMapA(d);
@@ -244,7 +241,7 @@ TEST(FileFaults, AccessDenied) {
              fs::permissions(d / "vystup.out", fs::perms::owner_read | fs::perms::group_read |
                                                    fs::perms::others_read);
          },
-         5, Stop("005", "main program (create route file)"), std::nullopt},
+         5, RuntimeErrorLine(5, "main program (create route file)"), std::nullopt},
     };
     for (const Fault& f : faults) {
         Check(f, prefix);

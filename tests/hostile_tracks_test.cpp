@@ -2,7 +2,6 @@
 // output exactly, with the route file it should leave.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@ namespace gridrace {
 namespace {
 
 using test::DosLines;
+using test::RuntimeErrorLine;
 using Lines = std::vector<std::string>;
 
 const Lines kMapA = {"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"};
@@ -39,8 +39,8 @@ std::string RandomBytes() {
 }
 
 // 100 x 100: an open field with a wall in every fourth column of every fourth row, the start
-// and the finish in opposite corners. More than 1000 reached cells crash into those walls before
-// the search gets to expand the finish, so the log fills with first crashes.
+// and a finish in opposite corners. More than 1000 of the reached cells crash into those walls,
+// and the log fills with their first crashes while the search is still under way.
 std::string WallGridTrack() {
     Lines grid(100, std::string(100, '.'));
     for (int r = 1; r <= 100; ++r) {
@@ -55,16 +55,11 @@ std::string WallGridTrack() {
     return DosLines(grid);
 }
 
-std::string Stop(int code, const std::string& location) {
-    char number[4];
-    std::snprintf(number, sizeof number, "%03d", code);
-    return "Runtime error " + std::string(number) + " at " + location + ".\r\n";
-}
-
 TEST(HostileTracks, EachEndsInItsOutcome) {
-    const std::string noStart = Stop(201, "main program (start cell index)");
-    const std::string neighbourIndex = Stop(201, "HasOpenNeighbour (neighbour cell index)");
-    const std::string mapIndex = Stop(201, "LoadMap (map index)");
+    const std::string noStart = RuntimeErrorLine(201, "main program (start cell index)");
+    const std::string neighbourIndex =
+        RuntimeErrorLine(201, "HasOpenNeighbour (neighbour cell index)");
+    const std::string mapIndex = RuntimeErrorLine(201, "LoadMap (map index)");
     const test::ChainTrack chain254 = test::ZigZagChain(255, 254);
     struct Case {
         const char* name;
@@ -78,11 +73,11 @@ TEST(HostileTracks, EachEndsInItsOutcome) {
         {"0 bytes", "", 201, noStart, std::nullopt},
         // Random lines are 128 bytes long on average: one runs past 101 characters.
         {"a megabyte of random bytes", RandomBytes(), 201, mapIndex, std::nullopt},
-        {"101 lines", DosLines(Lines(101, "X")), 201, Stop(201, "MeasureMap (row scan index)"),
-         std::nullopt},
+        {"101 lines", DosLines(Lines(101, "X")), 201,
+         RuntimeErrorLine(201, "MeasureMap (row scan index)"), std::nullopt},
         {"102 lines", DosLines(Lines(102, "X")), 201, mapIndex, std::nullopt},
         {"a first line of 101 characters", DosLines({std::string(101, 'X'), "XS.CX"}), 201,
-         Stop(201, "MeasureMap (column scan index)"), std::nullopt},
+         RuntimeErrorLine(201, "MeasureMap (column scan index)"), std::nullopt},
         {"a line of 102 characters", DosLines({"XXXXX", std::string(102, 'X'), "XXXXX"}), 201,
          mapIndex, std::nullopt},
         // Its extra characters lie outside the map.
@@ -113,14 +108,14 @@ TEST(HostileTracks, EachEndsInItsOutcome) {
          std::nullopt},
         {"\"S\" on column 1", DosLines({"XXXXX", "S...X", "X..CX", "XXXXX"}), 201, neighbourIndex,
          std::nullopt},
-        {"more than 1000 cells crash", WallGridTrack(), 201, Stop(201, "TryMove (crash log index)"),
-         std::nullopt},
+        {"more than 1000 cells crash", WallGridTrack(), 201,
+         RuntimeErrorLine(201, "TryMove (crash log index)"), std::nullopt},
         {"a route of 254 moves", chain254.track, 0, "", chain254.route},
         {"a route of 255 moves", test::ZigZagChain(test::ChainCells, 255).track, 201,
-         Stop(201, "TryMove (step range)"), std::nullopt},
+         RuntimeErrorLine(201, "TryMove (step range)"), std::nullopt},
         // Squares of 481 pixels: the pixel row of row 69 passes 32767; 68 rows draw.
-        {"1 column, 69 rows", DosLines(Lines(69, "X")), 215, Stop(215, "DrawCell (pixel row)"),
-         std::nullopt},
+        {"1 column, 69 rows", DosLines(Lines(69, "X")), 215,
+         RuntimeErrorLine(215, "DrawCell (pixel row)"), std::nullopt},
         {"1 column, 68 rows", DosLines(Lines(68, "X")), 201, noStart, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,12 @@ ChangeDir::ChangeDir(const std::string& path) : previous_(std::filesystem::curre
 ChangeDir::~ChangeDir() {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
+}
+
+std::string RuntimeErrorLine(int code, const std::string& location) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", code);
+    return "Runtime error " + std::string(number) + " at " + location + ".\r\n";
 }
 
 Outcome Capture(const std::function<void()>& body) {

@@ -49,6 +49,9 @@ private:
     std::string previous_;
 };
 
+// The line a run-time error stop writes: "Runtime error NNN at LOCATION." and CR LF.
+std::string RuntimeErrorLine(int code, const std::string& location);
+
 // What a call ended with.
 struct Outcome {
     bool halted = false;
