@@ -16,8 +16,8 @@
 // - the graphics failure, when graphics start-up failed;
 // - a run-time error stop that a track can cause: 201 (range) or 215 (overflow), and only 201
 //   when graphics start-up failed, since the loader stops before the first pixel or not at all.
-// Every end but the normal one comes before the route file is created; none of them may leave
-// one behind.
+// Every end but the normal one comes before the route file is created, and none of them leaves
+// graphics: none may leave a route file behind, or the screen off after a good start-up.
 //
 // Watchdogs: a run that goes on longer than a generous time limit aborts (the crash log, the
 // step limit and the no-route end bound the search; the script bounds the trace), and so does a
@@ -55,7 +55,7 @@ using namespace gridrace;
 // latest two rounds after it was reached, and no chain of moves is longer than the step limit.
 // The slowest inputs met so far take a fraction of a second with the sanitizers.
 class Watchdog {
-  public:
+public:
     static constexpr std::chrono::seconds Limit{20};
 
     Watchdog() {
@@ -64,7 +64,7 @@ class Watchdog {
     void Start() { started_.store(Now()); }
     void Stop() { started_.store(0); }
 
-  private:
+private:
     static std::int64_t Now() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
@@ -85,7 +85,7 @@ class Watchdog {
 // Button states from the script, then the right button alone. A read after the one that
 // reported the right button beyond the script means the trace loop cannot be ended.
 class WatchedMouse final : public MouseDevice {
-  public:
+public:
     explicit WatchedMouse(std::vector<Word> states) : states_(std::move(states)) {}
     MouseReading Read() override {
         if (reads_ > states_.size()) {
@@ -96,7 +96,7 @@ class WatchedMouse final : public MouseDevice {
         return MouseReading{bx, 0, 0};
     }
 
-  private:
+private:
     std::vector<Word> states_;
     std::size_t reads_ = 0;
 };
@@ -120,7 +120,7 @@ std::string WorkDir() {
 // The program reads and writes its files in the current folder; the fuzzer reads its corpus
 // relative to its own. Each run goes to the work folder and back.
 class InFolder {
-  public:
+public:
     explicit InFolder(const std::string& dir) : back_(::open(".", O_RDONLY | O_DIRECTORY)) {
         if (back_ < 0 || ::chdir(dir.c_str()) != 0) {
             Finding("cannot enter the work folder");
@@ -135,7 +135,7 @@ class InFolder {
     InFolder(const InFolder&) = delete;
     InFolder& operator=(const InFolder&) = delete;
 
-  private:
+private:
     int back_;
 };
 
@@ -289,6 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (end != End::Normal && routeFile) {
         Finding("the program ended before the trace but left a route file");
+    }
+    if (end != End::Normal && !graphicsFail && !kernel->Active()) {
+        Finding("graphics were left before a stop");
     }
     return 0;
 }
