@@ -14,15 +14,6 @@ namespace {
 using test::DosLines;
 using test::RunGridrace;
 
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Repeat(const std::string& bytes, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) {
@@ -37,7 +28,7 @@ TEST(CheckCommand, ReportsAndChangesNothing) {
     test::TempDir dir;
     test::WriteFile(dir / "mapa11.txt", kGood);
     test::WriteFile(dir / "broken.txt", "XXXXXX\nXS...X\nX....X\nX...CX\nXXXXXX\n");
-    const auto before = Entries(dir.Path());
+    const auto before = test::DirectoryEntries(dir.Path());
 
     test::ProcessResult good = RunGridrace({"--check"}, dir.Path());
     EXPECT_EQ(good.exitCode, 0);
@@ -57,7 +48,7 @@ TEST(CheckCommand, ReportsAndChangesNothing) {
     EXPECT_NE(missing.out.find("Runtime error 002"), std::string::npos) << missing.out;
 
     // No window, no route file, nothing else written.
-    EXPECT_EQ(Entries(dir.Path()), before);
+    EXPECT_EQ(test::DirectoryEntries(dir.Path()), before);
     EXPECT_EQ(test::ReadFile(dir / "mapa11.txt"), kGood);
 }
 
@@ -104,7 +95,7 @@ TEST(CheckCommand, UsageErrors) {
         EXPECT_EQ(r.out, "") << args[1];
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
-    EXPECT_TRUE(Entries(dir.Path()).empty());
+    EXPECT_TRUE(test::DirectoryEntries(dir.Path()).empty());
 }
 
 TEST(StopHint, OnStandardErrorAfterAStopTheTrackCaused) {

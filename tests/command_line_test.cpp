@@ -13,15 +13,6 @@ namespace {
 using test::DosLines;
 using test::RunGridrace;
 
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
     test::TempDir dir;
     test::WriteFile(dir / "good.mouse", "1\n\n2\r\n");
@@ -46,14 +37,14 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--headless", "--mouse", "negative.mouse"}, "mouse file 'negative.mouse' line 1"},
     };
     // No map file in the folder: a run that got as far as the program would stop with 2.
-    const auto before = Entries(dir.Path());
+    const auto before = test::DirectoryEntries(dir.Path());
     for (const Case& c : cases) {
         test::ProcessResult r = RunGridrace(c.args, dir.Path());
         EXPECT_EQ(r.exitCode, 64) << c.args[0];
         EXPECT_EQ(r.out, "") << c.args[0];
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(Entries(dir.Path()), before) << c.args[0];
+        EXPECT_EQ(test::DirectoryEntries(dir.Path()), before) << c.args[0];
     }
 }
 
@@ -65,7 +56,7 @@ TEST(CommandLine, HelpAndVersion) {
     test::ProcessResult help = RunGridrace({"--help"}, dir.Path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
-    EXPECT_TRUE(Entries(dir.Path()).empty());
+    EXPECT_TRUE(test::DirectoryEntries(dir.Path()).empty());
 }
 
 TEST(CommandLine, MapFileFailures) {

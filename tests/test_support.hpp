@@ -22,6 +22,8 @@ std::string DosLines(const std::vector<std::string>& lines);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
 
 // A temporary directory, removed with its contents at the end of the test.
 class TempDir {
