@@ -126,10 +126,9 @@ std::string Drain(int fd) {
 
 }  // namespace
 
-ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string& dir,
-                         const RunOptions& options) {
-    TempDir capture;
-    std::string outPath = capture / "stdout", errPath = capture / "stderr";
+int StartProcess(const std::vector<std::string>& argv, const std::string& dir,
+                 const std::string& outPath, const std::string& errPath,
+                 const std::function<void()>& inChild) {
     pid_t pid = ::fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
@@ -144,8 +143,8 @@ ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        if (options.inChild) {
-            options.inChild();
+        if (inChild) {
+            inChild();
         }
         std::vector<char*> cargv;
         for (const auto& a : argv) {
@@ -155,6 +154,18 @@ ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string
         ::execvp(cargv[0], cargv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+int ExitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string& dir,
+                         const RunOptions& options) {
+    TempDir capture;
+    std::string outPath = capture / "stdout", errPath = capture / "stderr";
+    pid_t pid = StartProcess(argv, dir, outPath, errPath, options.inChild);
     if (options.whileRunning) {
         options.whileRunning(pid);
     }
@@ -175,7 +186,7 @@ ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.exitCode = ExitCodeOf(status);
     int fo = ::open(outPath.c_str(), O_RDONLY), fe = ::open(errPath.c_str(), O_RDONLY);
     r.out = Drain(fo);
     r.err = Drain(fe);

@@ -87,6 +87,14 @@ ProcessResult RunGridrace(const std::vector<std::string>& args, const std::strin
 ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string& dir,
                          const RunOptions& options = {});
 
+// Starts `argv` in `dir`, stdin from /dev/null, stdout and stderr into the given files;
+// `inChild` runs in the child between fork and exec. Returns the child's process id.
+int StartProcess(const std::vector<std::string>& argv, const std::string& dir,
+                 const std::string& outPath, const std::string& errPath,
+                 const std::function<void()>& inChild = nullptr);
+// The exit code of a child from its wait status: 128 + the signal when a signal ended it.
+int ExitCodeOf(int status);
+
 std::string GridraceBinary();
 std::string SourceDir();
 

@@ -32,10 +32,6 @@ std::vector<char*> CArgs(const std::vector<std::string>& argv) {
     return args;
 }
 
-int ExitCodeOf(int status) {
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;
@@ -164,21 +160,7 @@ Child::Child(const std::vector<std::string>& argv, const std::string& dir) {
     std::string base = Scratch() / ("child" + std::to_string(++count));
     outPath_ = base + ".out";
     errPath_ = base + ".err";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        if (::chdir(dir.c_str()) != 0) {
-            ::_exit(126);
-        }
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> args = CArgs(argv);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
+    pid_ = StartProcess(argv, dir, outPath_, errPath_);
 }
 
 Child::~Child() {
