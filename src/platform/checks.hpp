@@ -67,8 +67,6 @@ inline Field Narrow(Int16 value, Site site) {
 template <typename T, long First, long Last>
 struct RangeArray {
     static_assert(First <= Last);
-    static constexpr long kFirst = First;
-    static constexpr long kLast = Last;
     static constexpr long kSize = Last - First + 1;
 
     T items[kSize];

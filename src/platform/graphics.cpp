@@ -5,7 +5,6 @@
 namespace gridrace {
 
 void GraphicsKernel::InitGraph(Int16& driver, Int16& mode, std::string_view directory) {
-    startAttempted_ = true;
     if (active_) {
         return;
     }

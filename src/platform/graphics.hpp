@@ -82,8 +82,6 @@ public:
 
     // True from a successful start-up until graphics are left.
     bool Active() const { return active_; }
-    // True once start-up has been attempted, successfully or not.
-    bool StartAttempted() const { return startAttempted_; }
     // True once a successful start-up has happened (stays true after leaving graphics).
     bool EverStarted() const { return everStarted_; }
 
@@ -98,7 +96,6 @@ public:
 private:
     GraphicsAdapter* adapter_;
     bool active_ = false;
-    bool startAttempted_ = false;
     bool everStarted_ = false;
     bool changed_ = false;
     Screen screen_{};

@@ -23,7 +23,6 @@ public:
         return MouseReading{RightButton, 0, 0};
     }
 
-    bool Exhausted() const { return next_ >= states_.size(); }
     std::size_t Reads() const { return reads_; }
     bool CursorShown() const { return cursorShown_; }
     void ShowCursor() override { cursorShown_ = true; }
