@@ -10,13 +10,13 @@ void DrawCell(RaceState& s, GraphicsKernel& graphics, Int16 x, Int16 y, Int16 co
     const Int16 lastA = Add16(x, s.cellSize, "DrawCell (column loop end)");
     for (int a = x; a <= lastA; ++a) {
         const Int16 lastB = Add16(y, s.cellSize, "DrawCell (row loop end)");
+        // The square's offsets are the same for every pixel; worked out here, after the loop
+        // ends and before the sums, a stop still names the first operation that leaves 16 bits.
+        const Int16 col = Sub16(x, 1, "DrawCell (x - 1)");
+        const Int16 row = Sub16(y, 1, "DrawCell (y - 1)");
+        const Int16 colOffset = Mul16(col, s.cellSize, "DrawCell (column offset)");
+        const Int16 rowOffset = Mul16(row, s.cellSize, "DrawCell (row offset)");
         for (int b = y; b <= lastB; ++b) {
-            // Each pixel works out its position afresh, in this order, so that a stop names the
-            // first operation that leaves 16 bits.
-            const Int16 col = Sub16(x, 1, "DrawCell (x - 1)");
-            const Int16 row = Sub16(y, 1, "DrawCell (y - 1)");
-            const Int16 colOffset = Mul16(col, s.cellSize, "DrawCell (column offset)");
-            const Int16 rowOffset = Mul16(row, s.cellSize, "DrawCell (row offset)");
             const Int16 px = Add16(colOffset, static_cast<Int16>(a), "DrawCell (pixel column)");
             const Int16 py = Add16(rowOffset, static_cast<Int16>(b), "DrawCell (pixel row)");
             graphics.PlotPixel(px, py, Narrow<Word>(colour, "DrawCell (colour)"));
