@@ -15,25 +15,77 @@ namespace {
 
 using test::Capture;
 
+// A file variable bound to a file on the disk or to the same bytes in memory.
+struct Bound {
+    const char* name;
+    bool inMemory;
+};
+const Bound kBoth[] = {{"on the disk", false}, {"in memory", true}};
+
 TEST(DosFile, ReadingRules) {
+    const std::string bytes("A\r\nB\n\x1a" "C");
+    for (const Bound& b : kBoth) {
+        test::TempDir dir;
+        test::WriteFile(dir / "f", bytes);
+        MemoryFile memory{bytes};
+        TextFile f{};
+        b.inMemory ? AssignMemory(f, memory) : Assign(f, dir / "f");
+        Reset(f);
+        std::string seen;
+        // Each step: what Eoln and Eof say before the read, then the byte read.
+        for (int i = 0; i < 9; ++i) {
+            seen += Eoln(f) ? 'L' : '-';
+            seen += Eof(f) ? 'E' : '-';
+            char c = ReadChar(f);
+            seen += c == CR ? "<CR>" : c == LF ? "<LF>" : c == CtrlZ ? "<Z>" : std::string(1, c);
+            seen += ' ';
+        }
+        // LF is no line end; Ctrl-Z is both a line end and the end of the file but reads as a
+        // byte like any other; once nothing is left, reads give Ctrl-Z without moving.
+        EXPECT_EQ(seen, "--A L-<CR> --<LF> --B --<LF> LE<Z> --C LE<Z> LE<Z> ") << b.name;
+        Close(f);
+    }
+}
+
+TEST(DosFile, WhatIsLeftToReadAsAFileInMemory) {
     test::TempDir dir;
-    test::WriteFile(dir / "f", std::string("A\r\nB\n\x1a" "C"));
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+        bytes += static_cast<char>('a' + i % 26);
+    }
+    test::WriteFile(dir / "f", bytes);
     TextFile f{};
     Assign(f, dir / "f");
     Reset(f);
-    std::string seen;
-    // Each step: what Eoln and Eof say before the read, then the byte read.
-    for (int i = 0; i < 9; ++i) {
-        seen += Eoln(f) ? 'L' : '-';
-        seen += Eof(f) ? 'E' : '-';
-        char c = ReadChar(f);
-        seen += c == CR ? "<CR>" : c == LF ? "<LF>" : c == CtrlZ ? "<Z>" : std::string(1, c);
-        seen += ' ';
+    ReadChar(f);
+    ReadChar(f);
+    // The rest after the two bytes read, across the buffer's refills; then up to a limit.
+    MemoryFile rest = ReadRest(f, 1000);
+    EXPECT_EQ(rest.bytes, bytes.substr(2));
+    EXPECT_EQ(rest.readError, 0);
+    Reset(f);
+    EXPECT_EQ(ReadRest(f, 200).bytes, bytes.substr(0, 200));
+
+    // A read that fails: the bytes before it, then the same stop for a reader of the copy as
+    // for a reader of the file (reading the memory of a process at address 0 is an I/O error).
+    TextFile failing{};
+    Assign(failing, "/proc/self/mem");
+    Reset(failing);
+    MemoryFile copy = ReadRest(failing, 1000);
+    EXPECT_EQ(copy.bytes, "");
+    EXPECT_EQ(copy.readError, GeneralFailure);
+    for (const Bound& b : kBoth) {
+        TextFile reader{};
+        b.inMemory ? AssignMemory(reader, copy) : Assign(reader, "/proc/self/mem");
+        Reset(reader);
+        test::Outcome o = Capture([&] { ReadChar(reader, "the read"); });
+        EXPECT_EQ(o.exitCode, 162) << b.name;
+        EXPECT_EQ(o.location, "the read") << b.name;
     }
-    // LF is no line end; Ctrl-Z is both a line end and the end of the file but reads as a byte
-    // like any other; once nothing is left, reads give Ctrl-Z without moving.
-    EXPECT_EQ(seen, "--A L-<CR> --<LF> --B --<LF> LE<Z> --C LE<Z> LE<Z> ");
-    Close(f);
+    // Not open for reading.
+    TextFile closed{};
+    Assign(closed, dir / "f");
+    EXPECT_EQ(Capture([&] { ReadRest(closed, 10); }).exitCode, 104);
 }
 
 TEST(DosFile, OpeningFailuresHaveTheirNumbers) {
@@ -90,18 +142,26 @@ TEST(DosFile, NoFreeHandleIsError4) {
 }
 
 TEST(DosFile, TextReachesTheDiskWhenTheBufferFillsAndAtClose) {
-    test::TempDir dir;
-    TextFile f{};
-    Assign(f, dir / "out");
-    test::WriteFile(dir / "out", "old contents");
-    Rewrite(f);
-    EXPECT_EQ(test::ReadFile(dir / "out"), "");  // creating empties an existing file
-    Write(f, std::string(127, 'a'));
-    EXPECT_EQ(test::ReadFile(dir / "out").size(), 0u);
-    Write(f, "bc");
-    EXPECT_EQ(test::ReadFile(dir / "out"), std::string(127, 'a') + "b");
-    Close(f);
-    EXPECT_EQ(test::ReadFile(dir / "out"), std::string(127, 'a') + "bc");
+    for (const Bound& b : kBoth) {
+        test::TempDir dir;
+        MemoryFile memory{"old contents"};
+        test::WriteFile(dir / "out", "old contents");
+        auto written = [&] { return b.inMemory ? memory.bytes : test::ReadFile(dir / "out"); };
+        TextFile f{};
+        b.inMemory ? AssignMemory(f, memory) : Assign(f, dir / "out");
+        Rewrite(f);
+        EXPECT_EQ(written(), "") << b.name;  // creating empties an existing file
+        Write(f, std::string(127, 'a'));
+        EXPECT_EQ(written().size(), 0u) << b.name;
+        Write(f, "bc");
+        EXPECT_EQ(written(), std::string(127, 'a') + "b") << b.name;
+        Close(f);
+        EXPECT_EQ(written(), std::string(127, 'a') + "bc") << b.name;
+        // Read back through the same variable.
+        Reset(f);
+        EXPECT_EQ(ReadChar(f), 'a') << b.name;
+        EXPECT_EQ(Capture([&] { Write(f, "x"); }).exitCode, 105) << b.name;
+    }
 }
 
 TEST(DosFile, FullDiskIsError101AtTheFlush) {

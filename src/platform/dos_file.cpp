@@ -52,9 +52,37 @@ bool IsOpen(const TextFile& f) { return f.mode == FileMode::Input || f.mode == F
 
 [[noreturn]] void FileError(int errnoValue, Site site) { RunError(DosErrorNumber(errnoValue), site); }
 
-// Writes the whole output buffer to the disk. A write that takes fewer bytes than it was given
-// (a full disk) is error 101.
+// One read into the buffer, from the disk or from memory: the bytes read (0 at the end), or -1
+// with `error` set to the run-time error number.
+long ReadBlock(TextFile& f, std::uint16_t& error) {
+    if (f.memory != nullptr) {
+        MemoryFile& m = *f.memory;
+        const std::size_t n = std::min(sizeof f.buffer, m.bytes.size() - m.readAt);
+        if (n == 0 && m.readError != 0) {
+            error = m.readError;
+            return -1;
+        }
+        std::memcpy(f.buffer, m.bytes.data() + m.readAt, n);
+        m.readAt += n;
+        return static_cast<long>(n);
+    }
+    for (;;) {
+        ssize_t n = ::read(f.handle, f.buffer, sizeof f.buffer);
+        if (n >= 0 || errno != EINTR) {
+            error = n < 0 ? DosErrorNumber(errno) : 0;
+            return static_cast<long>(n);
+        }
+    }
+}
+
+// Writes the whole output buffer to the disk, or to memory. A write that takes fewer bytes than
+// it was given (a full disk) is error 101.
 void FlushBuffer(TextFile& f, Site site) {
+    if (f.memory != nullptr) {
+        f.memory->bytes.append(f.buffer, static_cast<std::size_t>(f.bufPos));
+        f.bufPos = 0;
+        return;
+    }
     int done = 0;
     while (done < f.bufPos) {
         ssize_t n = ::write(f.handle, f.buffer + done, static_cast<size_t>(f.bufPos - done));
@@ -81,18 +109,14 @@ bool FillBuffer(TextFile& f, Site site) {
     if (f.bufPos < f.bufEnd) {
         return true;
     }
-    for (;;) {
-        ssize_t n = ::read(f.handle, f.buffer, sizeof f.buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            FileError(errno, site);
-        }
-        f.bufPos = 0;
-        f.bufEnd = static_cast<std::int16_t>(n);
-        return n > 0;
+    std::uint16_t error = 0;
+    const long n = ReadBlock(f, error);
+    if (n < 0) {
+        RunError(error, site);
     }
+    f.bufPos = 0;
+    f.bufEnd = static_cast<std::int16_t>(n);
+    return n > 0;
 }
 
 int OpenChecked(const TextFile& f, int flags, Site site) {
@@ -120,38 +144,49 @@ int OpenChecked(const TextFile& f, int flags, Site site) {
 }
 
 void ReleaseHandle(TextFile& f) {
-    if (IsOpen(f)) {
+    if (IsOpen(f) && f.memory == nullptr) {
         ::close(f.handle);
     }
     f.mode = FileMode::Closed;
 }
 
-}  // namespace
-
-TextFile::~TextFile() {
-    if (IsOpen(*this)) {
-        ::close(handle);
-    }
-}
-
-void Assign(TextFile& f, std::string_view name) {
+// Binds the file variable afresh: a name (copied into `name`) or bytes in memory.
+void Bind(TextFile& f, std::string_view name, MemoryFile* memory) {
     ReleaseHandle(f);
     size_t n = std::min(name.size(), static_cast<size_t>(TextFile::kNameCapacity - 1));
     std::memcpy(f.name, name.data(), n);
     f.name[n] = '\0';
+    f.memory = memory;
     f.mode = FileMode::Closed;
     f.bufPos = 0;
     f.bufEnd = 0;
 }
 
+}  // namespace
+
+TextFile::~TextFile() { ReleaseHandle(*this); }
+
+void Assign(TextFile& f, std::string_view name) { Bind(f, name, nullptr); }
+
+void AssignMemory(TextFile& f, MemoryFile& memory) { Bind(f, "", &memory); }
+
 namespace {
 
-// Opens the bound file afresh, closing it first when it is open.
-void Open(TextFile& f, int flags, FileMode mode, Site site) {
+// Opens the bound file afresh, closing it first when it is open. Bytes in memory are read from
+// the first; `emptied` ones are emptied first.
+void Open(TextFile& f, int flags, FileMode mode, bool emptied, Site site) {
     if (IsOpen(f)) {
         Close(f, site);
     }
-    f.handle = OpenChecked(f, flags, site);
+    if (f.memory != nullptr) {
+        f.memory->readAt = 0;
+        if (emptied) {
+            f.memory->bytes.clear();
+            f.memory->readError = 0;
+        }
+    } else {
+        f.handle = OpenChecked(f, flags, site);
+    }
     f.mode = mode;
     f.bufPos = 0;
     f.bufEnd = 0;
@@ -159,10 +194,10 @@ void Open(TextFile& f, int flags, FileMode mode, Site site) {
 
 }  // namespace
 
-void Reset(TextFile& f, Site site) { Open(f, O_RDONLY, FileMode::Input, site); }
+void Reset(TextFile& f, Site site) { Open(f, O_RDONLY, FileMode::Input, false, site); }
 
 void Rewrite(TextFile& f, Site site) {
-    Open(f, O_WRONLY | O_CREAT | O_TRUNC, FileMode::Output, site);
+    Open(f, O_WRONLY | O_CREAT | O_TRUNC, FileMode::Output, true, site);
 }
 
 char ReadChar(TextFile& f, Site site) {
@@ -206,11 +241,32 @@ void Close(TextFile& f, Site site) {
     if (f.mode == FileMode::Output) {
         FlushBuffer(f, site);
     }
-    int fd = f.handle;
     f.mode = FileMode::Closed;
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (f.memory == nullptr && ::close(f.handle) != 0 && errno != EINTR) {
         FileError(errno, site);
     }
+}
+
+MemoryFile ReadRest(TextFile& f, std::size_t limit, Site site) {
+    if (f.mode != FileMode::Input) {
+        RunError(FileNotOpenForInput, site);
+    }
+    MemoryFile rest;
+    while (rest.bytes.size() < limit) {
+        if (f.bufPos == f.bufEnd) {
+            const long n = ReadBlock(f, rest.readError);
+            if (n <= 0) {
+                break;
+            }
+            f.bufPos = 0;
+            f.bufEnd = static_cast<std::int16_t>(n);
+        }
+        const std::size_t n = std::min(static_cast<std::size_t>(f.bufEnd - f.bufPos),
+                                       limit - rest.bytes.size());
+        rest.bytes.append(f.buffer + f.bufPos, n);
+        f.bufPos = static_cast<std::int16_t>(f.bufPos + n);
+    }
+    return rest;
 }
 
 }  // namespace gridrace

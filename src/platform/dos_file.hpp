@@ -1,8 +1,10 @@
-// DOS-style text files over POSIX.
+// DOS-style text files over POSIX, or over bytes in memory.
 //
 // One `TextFile` is a file variable: a bound name, a handle, a mode and a small buffer of its own.
 // Every operation except binding ends with the file check: a failure is a run-time error stop
-// whose number comes from the table in `DosErrorNumber`.
+// whose number comes from the table in `DosErrorNumber`. A file variable bound to a `MemoryFile`
+// instead of a name reads and writes the bytes it holds, with the same buffer, the same rules
+// and the same checks, and touches no file of the system.
 //
 // Reading returns every byte unchanged. Nothing left to read reads as Ctrl-Z (26), which is no
 // error. Writing collects text in the buffer; it reaches the disk when the buffer is full and when
@@ -13,7 +15,9 @@
 // stop therefore loses the text still in the buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/checks.hpp"
@@ -51,6 +55,15 @@ enum class FileMode : std::uint16_t {
     Output = 0xD7B2,
 };
 
+// The bytes of a file that lives in memory.
+struct MemoryFile {
+    std::string bytes;
+    std::size_t readAt = 0;  // next byte to read, while a file variable reads it
+    // When not 0: once the bytes are used up, the next read stops with this run-time error
+    // number instead of finding the end (the bytes are what a read got before it failed).
+    std::uint16_t readError = 0;
+};
+
 struct TextFile {
     static constexpr int kNameCapacity = 256;  // bound name, NUL included
     static constexpr int kBufferSize = 128;    // bytes collected before a write reaches the disk
@@ -60,6 +73,7 @@ struct TextFile {
     FileMode mode;
     std::int16_t bufPos;  // next byte to read or write in `buffer`
     std::int16_t bufEnd;  // bytes valid in `buffer` when reading
+    MemoryFile* memory;   // bound to bytes in memory instead of a name; not owned
     char name[kNameCapacity];
     char buffer[kBufferSize];
 
@@ -73,6 +87,9 @@ struct TextFile {
 
 // Binds a name (no check; a name longer than the capacity is cut, as binding never fails).
 void Assign(TextFile& f, std::string_view name);
+// Binds bytes in memory, which must outlive the binding: opening for reading reads them from the
+// first, creating for writing empties them, and writes reach them when a disk would get them.
+void AssignMemory(TextFile& f, MemoryFile& memory);
 // Opens the bound file for reading.
 void Reset(TextFile& f, Site site = "Reset (open for reading)");
 // Creates the bound file for writing, emptying an existing one.
@@ -87,5 +104,10 @@ bool Eof(TextFile& f, Site site = "Eof (end-of-file test)");
 void Write(TextFile& f, std::string_view text, Site site = "Write (write text)");
 // Flushes an output file's buffer and closes the file.
 void Close(TextFile& f, Site site = "Close (close file)");
+
+// What is left to read of `f` (open for reading), at most `limit` bytes, as a file in memory: a
+// reader of it gets the bytes a reader of `f` would have got, and the stop of a read of `f` that
+// failed on the way, at the same place. A failed read is no stop here.
+MemoryFile ReadRest(TextFile& f, std::size_t limit, Site site = "Read (read the rest)");
 
 }  // namespace gridrace
