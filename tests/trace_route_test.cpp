@@ -211,6 +211,40 @@ TEST_F(Trace, TheLastMatchingEntryWinsAndAZeroVelocityStandsStill) {
     EXPECT_EQ(RouteFile(), "");
 }
 
+// The headless mouse: the left button until the pass has closed the route file; watching the
+// trace position, also the right button once a step leaves the trace where it was.
+TEST_F(Trace, TheHeadlessMouseTracesOnceAndStopsAStandStillOnlyWhenWatching) {
+    SetMap(kThreeMoves, {6, 6});
+    Reach(3, 3, 1, 1);
+    Reach(5, 4, 2, 1);
+    Reach(6, 6, 1, 2);
+    for (bool watching : {false, true}) {
+        TraceOnceMouse once = watching ? TraceOnceMouse(s.textFile, s.curRow, s.curCol)
+                                       : TraceOnceMouse(s.textFile);
+        Platform platform{kernel, once};
+        ASSERT_FALSE(test::Capture([&] { TraceLoop(s, platform); }).halted);
+        EXPECT_EQ(RouteFile(), "1,1\r\n2,1\r\n1,2\r\n") << watching;
+        EXPECT_FALSE(once.StoodStill()) << watching;
+        ExpectTraceAt(6, 6);
+        Rewrite(s.textFile);
+    }
+
+    // (6, 6) crashed and gets (0, 0) back: every step stands still.
+    LogCrash(1, 6, 6, 0, 0);
+    TraceOnceMouse watched(s.textFile, s.curRow, s.curCol);
+    Platform platform{kernel, watched};
+    ASSERT_FALSE(test::Capture([&] { TraceLoop(s, platform); }).halted);
+    EXPECT_TRUE(watched.StoodStill());
+    ExpectTraceAt(6, 6);
+    EXPECT_EQ(s.textFile.mode, FileMode::Output);
+    // Without the position it holds the left button for as long as the file stays open.
+    TraceOnceMouse plain(s.textFile);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(plain.Read().buttons, LeftButton) << i;
+    }
+    EXPECT_FALSE(plain.StoodStill());
+}
+
 TEST_F(Trace, TheBackStepTakesBothComponentsFromWhereItBegins) {
     // (2, 5) reached from (4, 4) with (-2, 1). If the column were read from the cell the row
     // leads to, (4, 5) would send it to (4, 8).

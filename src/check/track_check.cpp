@@ -1,11 +1,6 @@
 #include "check/track_check.hpp"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,6 +11,7 @@
 #include "display/display.hpp"
 #include "driver/program.hpp"
 #include "map/map_loader.hpp"
+#include "platform/headless_mouse.hpp"
 #include "search/search.hpp"
 #include "trace/trace.hpp"
 
@@ -32,18 +28,14 @@ constexpr int kMaxLines = 101;       // the grid's rows: one more line stops the
 // first 101 lines of 101 characters, so a bounded read is enough.
 std::string ReadBytes(const std::string& path) {
     constexpr std::size_t kEnough = 1 << 20;
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        return bytes;
+    TextFile file{};
+    Assign(file, path);
+    try {
+        Reset(file, kOpenSite);
+        return ReadRest(file, kEnough).bytes;
+    } catch (const RunTimeError&) {
+        return {};
     }
-    char buffer[4096];
-    ssize_t n;
-    while (bytes.size() < kEnough && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 // How far the loading got.
@@ -575,37 +567,6 @@ void Checker::Search() {
 
 namespace {
 
-// Holds the left button down while the trace moves and its route file is open; presses the
-// right button once the route file has been closed, or when a step has left the trace where it
-// was: from then on every step would do the same.
-class TraceWatcher final : public MouseDevice {
-public:
-    explicit TraceWatcher(const RaceState& s) : s_(s) {}
-
-    MouseReading Read() override {
-        const GridPos at{s_.curRow, s_.curCol};
-        const bool moved = first_ || at.row != last_.row || at.col != last_.col;
-        first_ = false;
-        last_ = at;
-        if (s_.textFile.mode != FileMode::Output) {
-            return MouseReading{RightButton, 0, 0};
-        }
-        if (!moved) {
-            stoodStill_ = true;
-            return MouseReading{RightButton, 0, 0};
-        }
-        return MouseReading{LeftButton, 0, 0};
-    }
-
-    bool StoodStill() const { return stoodStill_; }
-
-private:
-    const RaceState& s_;
-    GridPos last_{0, 0};
-    bool first_ = true;
-    bool stoodStill_ = false;
-};
-
 // "vx,vy" CR LF lines, as the trace writes them.
 std::vector<Move> ParseRoute(const std::string& text) {
     std::vector<Move> moves;
@@ -625,25 +586,14 @@ std::vector<Move> ParseRoute(const std::string& text) {
 // The route that the trace finds: the program's own trace, run with the left button held until
 // it has written the route or stands still, into a route file that lives in memory.
 void Checker::TraceRoute(RaceState& s, GraphicsKernel& graphics) {
-    const int fd = ::memfd_create("vystup.out", MFD_CLOEXEC);
-    if (fd < 0) {
-        RunError(DosErrorNumber(errno), "CheckTrack (route file in memory)");
-    }
-    Assign(s.textFile, "/proc/self/fd/" + std::to_string(fd));
+    MemoryFile written;
+    AssignMemory(s.textFile, written);
     Rewrite(s.textFile, "CheckTrack (route file in memory)");
     s.curRow = s.finish.row;
     s.curCol = s.finish.col;
-    TraceWatcher mouse(s);
+    TraceOnceMouse mouse(s.textFile, s.curRow, s.curCol);
     Platform platform{graphics, mouse};
     TraceLoop(s, platform);
-
-    std::string written;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(written.size()))) > 0) {
-        written.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
     if (mouse.StoodStill()) {
         result_.end = ProgramEnd::TraceStandsStill;
         result_.exitCode = 0;
@@ -652,7 +602,7 @@ void Checker::TraceRoute(RaceState& s, GraphicsKernel& graphics) {
                 "this cell's velocity is 0,0, and the route is never written");
         return;
     }
-    result_.route = ParseRoute(written);
+    result_.route = ParseRoute(written.bytes);
     result_.end = ProgramEnd::RouteWritten;
     result_.exitCode = 0;
 }

@@ -36,21 +36,49 @@ private:
 
 // Holds the left button down until the route file has been written and closed, then presses the
 // right button alone: a headless run traces the route once and ends.
+//
+// Given the trace position as well, it also presses the right button when a step has left the
+// trace where it was (a crashed cell whose velocity stays 0,0): from then on every step would do
+// the same and the route would never be written. Without it, such a trace goes on for ever, as
+// it does while a user holds the button.
 class TraceOnceMouse final : public MouseDevice {
 public:
     explicit TraceOnceMouse(const TextFile& routeFile) : file_(routeFile) {}
+    TraceOnceMouse(const TextFile& routeFile, const Int16& traceRow, const Int16& traceCol)
+        : file_(routeFile), row_(&traceRow), col_(&traceCol) {}
 
     MouseReading Read() override {
         if (file_.mode == FileMode::Output) {
             sawOutput_ = true;
         }
-        bool written = sawOutput_ && file_.mode == FileMode::Closed;
-        return MouseReading{written ? RightButton : LeftButton, 0, 0};
+        if (sawOutput_ && file_.mode == FileMode::Closed) {
+            return MouseReading{RightButton, 0, 0};
+        }
+        if (row_ != nullptr) {
+            const bool moved = reads_ == 0 || *row_ != lastRow_ || *col_ != lastCol_;
+            ++reads_;
+            lastRow_ = *row_;
+            lastCol_ = *col_;
+            if (!moved) {
+                stoodStill_ = true;
+                return MouseReading{RightButton, 0, 0};
+            }
+        }
+        return MouseReading{LeftButton, 0, 0};
     }
+
+    // Whether the right button came because the trace stood still.
+    bool StoodStill() const { return stoodStill_; }
 
 private:
     const TextFile& file_;
+    const Int16* row_ = nullptr;
+    const Int16* col_ = nullptr;
     bool sawOutput_ = false;
+    bool stoodStill_ = false;
+    std::size_t reads_ = 0;
+    Int16 lastRow_ = 0;
+    Int16 lastCol_ = 0;
 };
 
 }  // namespace gridrace
