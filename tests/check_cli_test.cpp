@@ -1,5 +1,9 @@
 // gridrace --check and the stop hint, end to end through the binary.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -80,6 +84,64 @@ TEST(CheckCommand, TheRouteIsTheOneTheProgramWrites) {
         written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
         EXPECT_EQ(written, expected + " ") << check.out;
     }
+}
+
+// An editor that saves while the check runs: another process keeps rewriting the track in
+// place, in small pieces, with versions of other line counts, lengths and line ends. Each check
+// reads some state of the file, and every run must end with its findings and exit code 0 or 1
+// (under the sanitizers: no report, which would show on standard error).
+TEST(CheckCommand, ATrackRewrittenWhileItIsCheckedStillGetsFindings) {
+    std::string ragged;  // 100 lines of 1 to 100 characters
+    for (int i = 1; i <= 100; ++i) {
+        ragged += std::string(static_cast<std::size_t>(i), i % 7 == 0 ? 'S' : 'X') + "\r\n";
+    }
+    const std::string versions[] = {
+        test::ReadFile(test::SourceDir() + "/tests/data/tracks/barto_big.txt"),
+        kGood,
+        ragged,
+        "XXXXXX\nXS...X\nX....X\nX...CX\nXXXXXX\n",
+        Repeat(std::string(101, '.') + "\r\n", 102),
+        DosLines({"XXXXXXX", "XS.C..X", "X.....X", "XXXXXXX", "XXXXXXX"}),
+    };
+    test::TempDir dir;
+    const std::string path = dir / "mapa11.txt";
+    test::WriteFile(path, versions[0]);
+    // Ends the writer however the test ends.
+    struct Writer {
+        pid_t pid = ::fork();
+        ~Writer() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } writer;
+    ASSERT_GE(writer.pid, 0);
+    if (writer.pid == 0) {
+        for (std::size_t round = 0;; ++round) {
+            const std::string& bytes = versions[round % std::size(versions)];
+            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+            for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 61) {
+                if (::write(fd, bytes.data() + at, std::min<std::size_t>(61, bytes.size() - at)) <
+                    0) {
+                    ::_exit(1);
+                }
+            }
+            ::close(fd);
+        }
+    }
+    int routes = 0;
+    for (int run = 0; run < 300; ++run) {
+        test::ProcessResult r = RunGridrace({"--check"}, dir.Path());
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "run " << run << ": " << r.exitCode
+                                                        << "\n" << r.out << r.err;
+        ASSERT_EQ(r.err, "") << "run " << run;
+        ASSERT_NE(r.out.find("mapa11.txt: "), std::string::npos) << "run " << run << ": " << r.out;
+        routes += r.exitCode == 0 ? 1 : 0;
+    }
+    // Some runs caught a whole version with a route, others a part or another version.
+    EXPECT_GT(routes, 0);
+    EXPECT_LT(routes, 300);
 }
 
 TEST(CheckCommand, UsageErrors) {

@@ -136,5 +136,38 @@ TEST(MapLoader, StopsAfterTheOffendingCharacterWasRead) {
     EXPECT_EQ(l.state->map.At(1, 101, "t"), 'X');
 }
 
+TEST(MapLoader, NotesTheCharactersItStoredForEachLine) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        LineLengths lengths;
+    };
+    const Case cases[] = {
+        {"two lines", DosLines({"XXXX", "XS"}), {4, 2}},
+        {"an empty line: its CR and LF are stored", DosLines({"XX", "", "XXX"}), {2, 5}},
+        {"Ctrl-Z inside a line", "XX\x1aZYYY\r\n", {2, 3}},
+        {"empty file: one Ctrl-Z cell", "", {1}},
+        // The stops: a line of 102 characters, a 102nd line begun.
+        {"a line too long", DosLines({"XX", std::string(102, 'X')}), {2, 101}},
+        {"too many lines", Repeat("X", 102), [] {
+             LineLengths begun(101, 1);
+             begun.push_back(0);
+             return begun;
+         }()},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt", c.bytes);
+        auto s = test::NewState();
+        LineLengths lengths;
+        test::Capture([&] {
+            Assign(s->textFile, dir / "mapa11.txt");
+            Reset(s->textFile);
+            LoadMap(*s, &lengths);
+        });
+        EXPECT_EQ(lengths, c.lengths) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace gridrace

@@ -23,39 +23,30 @@ constexpr const char* kOpenSite = "main program (open map file)";
 constexpr int kMaxLineLength = 101;  // the grid's columns: a longer line stops the loader
 constexpr int kMaxLines = 101;       // the grid's rows: one more line stops the loader
 
-// The bytes of the file, for the findings about bytes as such (line ends, NUL, Ctrl-Z); empty
-// when the file cannot be read, which the loader then reports. The loader never gets past the
-// first 101 lines of 101 characters, so a bounded read is enough.
-std::string ReadBytes(const std::string& path) {
-    constexpr std::size_t kEnough = 1 << 20;
-    TextFile file{};
-    Assign(file, path);
-    try {
-        Reset(file, kOpenSite);
-        return ReadRest(file, kEnough).bytes;
-    } catch (const RunTimeError&) {
-        return {};
-    }
-}
-
 // How far the loading got.
 enum class Phase { Open, Load, Measure, Done };
 
-// Runs the loader on `path` into `s` as the program does, with the program's own file checks,
-// and without measuring when `measure` is false. Returns the stop, if any.
-std::optional<RunTimeError> Load(RaceState& s, const std::string& path, bool measure,
-                                 Phase& phase) {
+// Opens `path` as the program opens its map file, with the program's own file checks, and reads
+// its bytes once into `snapshot`; then runs the loader and the measuring into `s` on those
+// bytes, noting the lines' lengths in `lengths`. Every later finding works on this one snapshot,
+// so a file that changes while it is checked cannot make the findings disagree with the run. The
+// loader never gets past the first 101 lines of 101 characters, so a bounded read is enough.
+// Returns the stop, if any.
+std::optional<RunTimeError> Load(RaceState& s, const std::string& path, MemoryFile& snapshot,
+                                 LineLengths& lengths, Phase& phase) {
+    constexpr std::size_t kEnough = 1 << 20;
     try {
         phase = Phase::Open;
         Assign(s.textFile, path);
         Reset(s.textFile, kOpenSite);
+        snapshot = ReadRest(s.textFile, kEnough);
+        AssignMemory(s.textFile, snapshot);
+        Reset(s.textFile, kOpenSite);
         phase = Phase::Load;
-        LoadMap(s);
-        if (measure) {
-            phase = Phase::Measure;
-            MeasureMap(s);
-            FindStart(s);
-        }
+        LoadMap(s, &lengths);
+        phase = Phase::Measure;
+        MeasureMap(s);
+        FindStart(s);
         phase = Phase::Done;
     } catch (const RunTimeError& e) {
         return e;
@@ -85,22 +76,15 @@ std::string Count(int n, const char* one, const char* many) {
 }
 
 // Where each map cell came from in the file. The loader stores every byte it reads, except the
-// two it skips after each line, in order; which cells it wrote is told by a second load into a
-// grid that starts out filled with a byte other than 0: a cell is written exactly where both
-// loads agree.
+// two it skips after each line, in order, so the lengths of the lines it stored tell where each
+// line began.
 class Layout {
   public:
-    Layout(const RaceState& loaded, const RaceState& probe, const std::string& bytes)
-        : bytes_(bytes) {
+    Layout(const LineLengths& lengths, const std::string& bytes) : bytes_(bytes) {
         long offset = 0;
-        for (int r = 1; r <= GridLimit; ++r) {
-            int length = 0;
-            while (length < GridLimit &&
-                   loaded.map.At(r, length + 1, kSite) == probe.map.At(r, length + 1, kSite)) {
-                ++length;
-            }
+        for (int length : lengths) {
             if (length == 0) {
-                break;
+                break;  // a line begun and stopped before its first character was stored
             }
             length_.push_back(length);
             start_.push_back(offset);
@@ -144,7 +128,6 @@ class Layout {
     }
 
   private:
-    static constexpr const char* kSite = "CheckTrack (map index)";
     const std::string& bytes_;
     std::vector<int> length_;
     std::vector<long> start_;
@@ -153,7 +136,7 @@ class Layout {
 
 class Checker {
   public:
-    explicit Checker(const std::string& path) : path_(path), bytes_(ReadBytes(path)) {}
+    explicit Checker(const std::string& path) : path_(path) {}
 
     CheckResult Run();
 
@@ -201,9 +184,10 @@ class Checker {
     void TraceRoute(RaceState& searched, GraphicsKernel& graphics);
 
     std::string path_;
-    std::string bytes_;
+    MemoryFile snapshot_;                // the bytes of the file, read once
+    const std::string& bytes_ = snapshot_.bytes;
     std::unique_ptr<RaceState> loaded_ = std::make_unique<RaceState>();
-    std::unique_ptr<RaceState> probe_ = std::make_unique<RaceState>();
+    LineLengths lineLengths_;
     std::unique_ptr<Layout> layout_;
     std::optional<RunTimeError> loadStop_;
     Phase loadPhase_ = Phase::Open;
@@ -212,15 +196,8 @@ class Checker {
 };
 
 CheckResult Checker::Run() {
-    loadStop_ = Load(*loaded_, path_, true, loadPhase_);
-    for (int r = 1; r <= GridLimit; ++r) {
-        for (int c = 1; c <= GridLimit; ++c) {
-            probe_->map.At(r, c, "CheckTrack (probe index)") = 1;
-        }
-    }
-    Phase probePhase;
-    Load(*probe_, path_, false, probePhase);
-    layout_ = std::make_unique<Layout>(*loaded_, *probe_, bytes_);
+    loadStop_ = Load(*loaded_, path_, snapshot_, lineLengths_, loadPhase_);
+    layout_ = std::make_unique<Layout>(lineLengths_, bytes_);
 
     if (loadPhase_ == Phase::Open) {
         Add({1, 1}, Severity::Error, "the program cannot open the track");

@@ -2,16 +2,22 @@
 
 namespace gridrace {
 
-void LoadMap(RaceState& s) {
+void LoadMap(RaceState& s, LineLengths* lengths) {
     do {
         // One line: its first character is read before the end of the line is tested, so every
         // line stores at least one character.
         s.curCol = 0;
         s.curRow = Add16(s.curRow, 1, "LoadMap (line count)");
+        if (lengths != nullptr) {
+            lengths->push_back(0);
+        }
         do {
             s.curCol = Add16(s.curCol, 1, "LoadMap (line length)");
             char c = ReadChar(s.textFile, "LoadMap (read map file)");
             s.map.At(s.curRow, s.curCol, "LoadMap (map index)") = c;
+            if (lengths != nullptr) {
+                ++lengths->back();
+            }
         } while (!Eoln(s.textFile, "LoadMap (read map file)"));
         // The two bytes after a line's last character are skipped, whatever they are.
         s.skipChar = ReadChar(s.textFile, "LoadMap (read map file)");

@@ -1,13 +1,20 @@
 // Reading the map file into the grid, measuring it and finding the start.
 #pragma once
 
+#include <vector>
+
 #include "driver/race_state.hpp"
 
 namespace gridrace {
 
+// The characters the loader stored for each line it began, in order. It stores every byte it
+// reads except the two after each line, so these tell where each map cell came from in the file.
+using LineLengths = std::vector<int>;
+
 // Reads `textFile` (open for reading) into `map`, one line per row. Expects curRow 0; leaves
-// curRow = the number of lines read and curCol = the characters stored for the last line.
-void LoadMap(RaceState& s);
+// curRow = the number of lines read and curCol = the characters stored for the last line. With
+// `lengths`, notes each line's characters there as it stores them, up to a stop.
+void LoadMap(RaceState& s, LineLengths* lengths = nullptr);
 
 // Sets rows, cols and cellSize from the grid and from curRow, curCol as LoadMap left them.
 void MeasureMap(RaceState& s);
