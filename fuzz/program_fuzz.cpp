@@ -22,21 +22,16 @@
 // Watchdogs: a run that goes on longer than a generous time limit aborts (the crash log, the
 // step limit and the no-route end bound the search; the script bounds the trace), and so does a
 // trace loop that polls the mouse again after the right button.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/program.hpp"
+#include "fuzz_support.hpp"
 #include "map/map_grid.hpp"
 #include "platform/halt.hpp"
 #include "platform/mouse.hpp"
@@ -44,43 +39,7 @@
 namespace {
 
 using namespace gridrace;
-
-[[noreturn]] void Finding(const std::string& what) {
-    std::fprintf(stderr, "gridrace fuzz: %s\n", what.c_str());
-    std::abort();
-}
-
-// Aborts when one run takes longer than the limit. A search does all it ever will within about
-// 500 rounds: a cell changes something only in its first two expansions, which come at the
-// latest two rounds after it was reached, and no chain of moves is longer than the step limit.
-// The slowest inputs met so far take a fraction of a second with the sanitizers.
-class Watchdog {
-public:
-    static constexpr std::chrono::seconds Limit{20};
-
-    Watchdog() {
-        std::thread([this] { Watch(); }).detach();
-    }
-    void Start() { started_.store(Now()); }
-    void Stop() { started_.store(0); }
-
-private:
-    static std::int64_t Now() {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    [[noreturn]] void Watch() {
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            std::int64_t started = started_.load();
-            if (started != 0 && Now() - started > std::chrono::milliseconds(Limit).count()) {
-                Finding("a run did not end within " + std::to_string(Limit.count()) + " s");
-            }
-        }
-    }
-    std::atomic<std::int64_t> started_{0};
-};
+using fuzz::Finding;
 
 // Button states from the script, then the right button alone. A read after the one that
 // reported the right button beyond the script means the trace loop cannot be ended.
@@ -107,50 +66,6 @@ std::vector<Word> MouseScript(const std::uint8_t* bytes, std::size_t size) {
         states.insert(states.end(), (bytes[i] >> 3) + 1u, static_cast<Word>(bytes[i] & 7));
     }
     return states;
-}
-
-std::string WorkDir() {
-    char tmpl[] = "/tmp/gridrace-fuzz-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) {
-        Finding("cannot make a work folder");
-    }
-    return tmpl;
-}
-
-// The program reads and writes its files in the current folder; the fuzzer reads its corpus
-// relative to its own. Each run goes to the work folder and back.
-class InFolder {
-public:
-    explicit InFolder(const std::string& dir) : back_(::open(".", O_RDONLY | O_DIRECTORY)) {
-        if (back_ < 0 || ::chdir(dir.c_str()) != 0) {
-            Finding("cannot enter the work folder");
-        }
-    }
-    ~InFolder() {
-        if (::fchdir(back_) != 0) {
-            Finding("cannot leave the work folder");
-        }
-        ::close(back_);
-    }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-private:
-    int back_;
-};
-
-bool ReadWholeFile(const char* name, std::string& bytes) {
-    std::FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.append(buf, n);
-    }
-    std::fclose(f);
-    return true;
 }
 
 // Reads one route component: an optional "-" and one digit 1..5; nothing else.
@@ -214,8 +129,8 @@ enum class End { Normal, NoRoute, GraphicsFailure, Stop };
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string dir = WorkDir();
-    static Watchdog watchdog;
+    static const std::string dir = fuzz::WorkDir();
+    static fuzz::Watchdog watchdog;
     if (size == 0) {
         return 0;
     }
@@ -223,12 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t scriptSize = std::min<std::size_t>(data[0] & 0x7F, size - 1);
     const std::uint8_t* track = data + 1;
     const std::size_t trackSize = size - 1 - scriptSize;
-    InFolder in(dir);
+    fuzz::InFolder in(dir);
 
-    std::FILE* f = std::fopen(MapFileName, "wb");
-    if (f == nullptr || std::fwrite(track, 1, trackSize, f) != trackSize || std::fclose(f) != 0) {
-        Finding("cannot write the track file");
-    }
+    fuzz::WriteWholeFile(MapFileName, track, trackSize);
     std::remove(RouteFileName);
 
     auto state = std::make_unique<RaceState>();
@@ -252,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     watchdog.Stop();
 
     std::string route;
-    const bool routeFile = ReadWholeFile(RouteFileName, route);
+    const bool routeFile = fuzz::ReadWholeFile(RouteFileName, route);
     switch (end) {
         case End::Normal:
             if (graphicsFail) {
