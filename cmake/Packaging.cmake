@@ -1,7 +1,6 @@
 # Installation in the usual places and the Debian package.
 #   cmake --install build-release [--prefix DIR]
 #   (cd build-release && cpack -G DEB)
-include(GNUInstallDirs)
 
 # Debian ships manual pages compressed; gzip -n keeps the archive free of time stamps.
 find_program(GZIP gzip REQUIRED)

@@ -13,9 +13,7 @@
 #include "platform/halt.hpp"
 #include "platform/headless_mouse.hpp"
 #include "platform/png/screenshot.hpp"
-#ifdef GRIDRACE_WITH_SDL
-#include "platform/sdl/sdl_window.hpp"
-#endif
+#include "platform/window/window_module.hpp"
 
 #ifndef GRIDRACE_VERSION
 #define GRIDRACE_VERSION "unknown"
@@ -50,8 +48,8 @@ void SaveScreenshot(const Options& opt, const GraphicsKernel& kernel) {
     }
 }
 
-// A mouse with no hardware behind it: nothing is pressed, ever. Used in a build without the
-// window, where graphics start-up fails and the program never reaches the mouse.
+// A mouse with no hardware behind it: nothing is pressed, ever. Used when there is no window,
+// where graphics start-up fails and the program never reaches the mouse.
 class NoMouse final : public MouseDevice {
 public:
     bool Reset() override { return false; }
@@ -97,15 +95,18 @@ int main(int argc, char** argv) {
         } else {
             mouse = std::make_unique<TraceOnceMouse>(state.textFile);
         }
-    } else {
-#ifdef GRIDRACE_WITH_SDL
+    } else if (std::string error; const WindowModule* window = FindWindowModule(error)) {
         // One window shows the screen and brings the mouse.
-        auto window = std::make_shared<SdlWindow>(std::string("gridrace - ") + MapFileName);
-        adapter = window;
-        mouse = window;
-#else
+        WindowParts parts = window->makeWindow(std::string("gridrace - ") + MapFileName);
+        adapter = std::move(parts.adapter);
+        mouse = std::move(parts.mouse);
+    } else {
+        // Without the window's libraries graphics start-up fails as it does without a display;
+        // the line tells why.
+        if (!error.empty()) {
+            WriteAll(STDERR_FILENO, "gridrace: " + error + "\n");
+        }
         mouse = std::make_unique<NoMouse>();
-#endif
     }
 
     GraphicsKernel kernel(adapter.get());

@@ -1,0 +1,23 @@
+// The window module's entry point: the SDL window behind the table the program asks for.
+#include "platform/sdl/sdl_window.hpp"
+#include "platform/window/window_module.hpp"
+
+namespace gridrace {
+
+namespace {
+
+WindowParts MakeWindow(const std::string& title) {
+    // One object is both: the screen and the mouse live on the same window.
+    auto window = std::make_shared<SdlWindow>(title);
+    return WindowParts{window, window};
+}
+
+constexpr WindowModule Table{WindowModuleVersion, MakeWindow};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const WindowModule* gridrace_window_module() {
+    return &Table;
+}
+
+}  // namespace gridrace

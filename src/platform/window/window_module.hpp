@@ -1,0 +1,48 @@
+// The window as a module of its own: what it hands the program, and how the program reaches it.
+//
+// The window needs SDL2 and the X libraries, some fifty shared libraries that would cost every
+// run their loading time, also runs that never open a window. So on Linux the window is a module
+// that the program loads only when it is about to open one (`gridrace-window.so`, in
+// lib/gridrace/ beside the program's bin/). Its one C entry point hands back a table of what
+// the window offers. The same table can be linked into the program instead, where a build wants
+// the window built in.
+//
+// The module and the program come from the same build and pass C++ objects between them. When
+// the window has to offer more (a message box, say), it gets one more member at the end of the
+// table and the version goes up by one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/graphics.hpp"
+#include "platform/mouse.hpp"
+
+namespace gridrace {
+
+// Raised whenever the table or the objects it hands out change.
+inline constexpr std::uint32_t WindowModuleVersion = 1;
+
+// A window that is not open yet: graphics start-up opens it. Both parts may be one object.
+struct WindowParts {
+    std::shared_ptr<GraphicsAdapter> adapter;
+    std::shared_ptr<MouseDevice> mouse;
+};
+
+struct WindowModule {
+    std::uint32_t version;  // WindowModuleVersion of the build that made the module
+    // The window titled `title`.
+    WindowParts (*makeWindow)(const std::string& title);
+};
+
+// The module's entry point, under this name.
+inline constexpr const char* WindowModuleEntry = "gridrace_window_module";
+extern "C" const WindowModule* gridrace_window_module();
+
+// The window's table: from the module, which this call loads, or linked in, depending on the
+// build. Null when there is no window: `error` then says what could not be loaded, or is empty
+// when the program was built without a window.
+const WindowModule* FindWindowModule(std::string& error);
+
+}  // namespace gridrace
