@@ -1,6 +1,7 @@
 // Preloaded into gridrace by window_bench.sh: notes the wall-clock time of the first frame that
 // reaches the window (the first SDL_UpdateWindowSurface that succeeds) in the file named by
-// GRIDRACE_FIRST_FRAME_FILE, as nanoseconds since the epoch.
+// GRIDRACE_FIRST_FRAME_FILE, as nanoseconds since the epoch. SDL2 comes with the window module,
+// which the program loads for itself: the real function is sought there.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +14,10 @@ struct SDL_Window;
 
 extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
     using Update = int (*)(SDL_Window*);
-    static Update real = reinterpret_cast<Update>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
+    static Update real = [] {
+        void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        return reinterpret_cast<Update>(dlsym(sdl, "SDL_UpdateWindowSurface"));
+    }();
     static bool noted = false;
     int result = real(window);
     const char* path = std::getenv("GRIDRACE_FIRST_FRAME_FILE");

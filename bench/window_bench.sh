@@ -7,7 +7,7 @@
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-release}"
-bin="$build/src/gridrace"
+bin="$(cd "$build/src" && pwd)/gridrace"
 runs=10
 idle_seconds=5
 

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the Debian package from a release build, installs it, runs the installed program on an
-# installed example track and compares the route with the expected one, then removes the package.
-#   scripts/check-package.sh [BUILD_DIR]     (default build-release; needs root or sudo)
+# installed example track, headless and in a window on an Xvfb server of its own traced with the
+# mouse, and compares each route with the expected one, then removes the package.
+#   scripts/check-package.sh [BUILD_DIR]     (default build-release; needs root or sudo, xvfb
+#                                             and xdotool)
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build-release}" && pwd)"
@@ -12,13 +14,17 @@ rm -f "$build"/gridrace_*.deb
 (cd "$build" && cpack -G DEB)
 deb="$(ls "$build"/gridrace_*.deb)"
 dpkg-deb --info "$deb"
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "$deb"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb"
 
 status=0
 fail() {
     echo "check-package: $*" >&2
     status=1
 }
+# The window is a module that the program loads when it opens one, so the package tools see
+# SDL2 through the module, not through the program.
+dpkg-deb --field "$deb" Depends | grep -q 'libsdl2-2' || fail "the package does not depend on SDL2"
+! readelf --dynamic /usr/bin/gridrace | grep -q 'libSDL2' || fail "the program itself links SDL2"
 /usr/bin/gridrace --version || fail "gridrace --version failed"
 [ -f /usr/share/man/man1/gridrace.1.gz ] || fail "no manual page"
 desktop-file-validate /usr/share/applications/gridrace.desktop || fail "desktop entry not valid"
@@ -30,7 +36,52 @@ code=0
 (cd "$run" && /usr/bin/gridrace --headless) || code=$?
 [ "$code" -eq 0 ] || fail "headless run of $example ended with $code"
 cmp "$run/vystup.out" "$example/vystup.out" || fail "route of $example differs from the expected one"
-rm -rf "$run"
+
+# In a window: hold the left button until the route is written, then the right button ends it.
+xvfb=""
+program=""
+cleanup() {
+    [ -z "$program" ] || kill "$program" 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    rm -rf "$run"
+}
+trap cleanup EXIT
+rm -f "$run/vystup.out"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run/display" 2>/dev/null &
+xvfb=$!
+# Waits up to 10 s for the shell condition "$@".
+wait_for() {
+    i=0
+    until "$@"; do
+        i=$((i + 1))
+        [ "$i" -le 500 ] || return 1
+        sleep 0.02
+    done
+}
+if wait_for test -s "$run/display"; then
+    DISPLAY=":$(head -n 1 "$run/display")"
+    export DISPLAY
+    # Killed (exit code 137) if it does not end.
+    (cd "$run" && exec timeout -s KILL 30 /usr/bin/gridrace) &
+    program=$!
+    # The route file is made when the search is over; then the program reads the buttons.
+    if window="$(timeout 10 xdotool search --sync --name '^gridrace - mapa11.txt$' | head -n 1)" &&
+        [ -n "$window" ] &&
+        wait_for test -e "$run/vystup.out"; then
+        xdotool mousemove --window "$window" 100 100 mousedown 1
+        wait_for cmp -s "$run/vystup.out" "$example/vystup.out" ||
+            fail "route of $example in the window differs from the expected one"
+        xdotool mouseup 1 sleep 0.05 click 3
+    else
+        fail "the installed program opened no window"
+    fi
+    code=0
+    wait "$program" || code=$?
+    program=""
+    [ "$code" -eq 0 ] || fail "window run of $example ended with $code"
+else
+    fail "Xvfb did not start"
+fi
 
 $SUDO dpkg --remove gridrace
 [ ! -e /usr/bin/gridrace ] || fail "/usr/bin/gridrace still there after removal"
