@@ -1,8 +1,10 @@
 #!/bin/sh
 # Whole run: `gridrace --headless` end to end on the 100 x 100 example tracks, each measured in
-# the same run as the process start-up floor, `gridrace --version`, and reported as a ratio to
-# it; then the peak memory of each from /usr/bin/time -v, and, when valgrind is installed, the
-# instructions each executes (callgrind), a count that stays the same from run to run.
+# the same run as the process start-up floor, `gridrace --version`, and as a C++ program that
+# links libpng and prints a line (png_line, the yardstick for the floor); each is reported as a
+# ratio to the one before. Then the peak memory of --version and --headless from /usr/bin/time
+# -v, and, when valgrind is installed, the instructions each executes (callgrind), a count that
+# stays the same from run to run.
 #   bench/whole_run.sh [BUILD_DIR] [RUNS]      (defaults: build-bench, 200)
 # Times are medians from hyperfine when it is installed (no shell in between, 10 warm-up runs),
 # else means from a plain loop of RUNS runs timed as a whole.
@@ -11,12 +13,13 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-bench}"
 runs="${2:-200}"
 bin="$(cd "$build/src" && pwd)/gridrace"
+yardstick="$(cd "$build/bench" && pwd)/png_line"
 tracks="field pen"
 work="$(mktemp -d "${TMPDIR:-/tmp}/gridrace-whole-run.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-[ -x "$bin" ] || {
-    echo "no gridrace binary in $build/src (cmake --preset bench && cmake --build --preset bench)" >&2
+[ -x "$bin" ] && [ -x "$yardstick" ] || {
+    echo "no gridrace or png_line in $build (cmake --preset bench && cmake --build --preset bench)" >&2
     exit 1
 }
 
@@ -48,8 +51,8 @@ peak_kib() {
 }
 
 echo "gridrace $("$bin" --version | cut -d' ' -f2), $(nproc) CPUs, $runs runs each"
-printf '%-6s %9s %9s %6s %10s %10s %12s %12s %6s\n' track floor_ms run_ms ratio floor_KiB \
-    run_KiB floor_instr run_instr ratio
+printf '%-6s %7s %9s %6s %9s %6s %10s %10s %12s %12s %6s\n' track png_ms floor_ms ratio \
+    run_ms ratio floor_KiB run_KiB floor_instr run_instr ratio
 for track in $tracks; do
     dir="$work/$track"
     mkdir -p "$dir"
@@ -57,10 +60,12 @@ for track in $tracks; do
     cd "$dir"
     if command -v hyperfine >/dev/null 2>&1; then
         hyperfine --shell=none --ignore-failure --warmup 10 --runs "$runs" --style none \
-            --export-csv times.csv "$bin --version" "$bin --headless" >/dev/null
-        floor=$(awk -F, 'NR == 2 { print $4 }' times.csv)
-        whole=$(awk -F, 'NR == 3 { print $4 }' times.csv)
+            --export-csv times.csv "$yardstick" "$bin --version" "$bin --headless" >/dev/null
+        png=$(awk -F, 'NR == 2 { print $4 }' times.csv)
+        floor=$(awk -F, 'NR == 3 { print $4 }' times.csv)
+        whole=$(awk -F, 'NR == 4 { print $4 }' times.csv)
     else
+        png=$(loop_mean "$yardstick")
         floor=$(loop_mean "$bin" --version)
         whole=$(loop_mean "$bin" --headless)
     fi
@@ -68,8 +73,9 @@ for track in $tracks; do
     whole_kib=$(peak_kib "$bin" --headless)
     floor_ins=$(instructions "$bin" --version)
     whole_ins=$(instructions "$bin" --headless)
-    echo "$track $floor $whole $floor_kib $whole_kib $floor_ins $whole_ins" | awk '{
-        printf "%-6s %9.3f %9.3f %6.1f %10d %10d %12s %12s %6s\n", $1, $2 * 1e3, $3 * 1e3, $3 / $2,
-            $4, $5, $6, $7, $6 == "-" ? "-" : sprintf("%.1f", $7 / $6) }'
+    echo "$track $png $floor $whole $floor_kib $whole_kib $floor_ins $whole_ins" | awk '{
+        printf "%-6s %7.3f %9.3f %6.2f %9.3f %6.2f %10d %10d %12s %12s %6s\n", $1, $2 * 1e3,
+            $3 * 1e3, $3 / $2, $4 * 1e3, $4 / $3, $5, $6, $7, $8,
+            $7 == "-" ? "-" : sprintf("%.1f", $8 / $7) }'
     cd "$here"
 done
