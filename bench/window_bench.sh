@@ -1,9 +1,10 @@
 #!/bin/sh
 # Window figures on a 20 x 20 track, in a window on an Xvfb server of its own (1280 x 1024, 24
 # bits): the time from starting the program to its first frame on screen, the processor time it
-# takes while it waits for a click, and its peak memory.
-#   bench/window_bench.sh [BUILD_DIR]        (default: build-release)
-# Needs xvfb and a C++ compiler (scripts/install-deps.sh).
+# takes while it waits for a click, and its peak memory. With "wayland", the window is on a weston
+# compositor shown in a window of that Xvfb server (1200 x 900, so the window is 640 x 480).
+#   bench/window_bench.sh [BUILD_DIR [wayland]]        (default: build-release, X11)
+# Needs xvfb, weston and a C++ compiler (scripts/install-deps.sh).
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-release}"
@@ -11,9 +12,13 @@ bin="$(cd "$build/src" && pwd)/gridrace"
 runs=10
 idle_seconds=5
 
+system="${2:-x11}"
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/gridrace-window-bench.XXXXXX")"
 xvfb=""
+weston=""
 cleanup() {
+  [ -n "$weston" ] && kill "$weston" 2>/dev/null && wait "$weston" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -32,6 +37,23 @@ while [ ! -s "$work/display" ]; do
 done
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
+
+if [ "$system" = wayland ]; then
+  XDG_RUNTIME_DIR="$work/wayland"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  WAYLAND_DISPLAY=gridrace-bench
+  SDL_VIDEODRIVER=wayland
+  export XDG_RUNTIME_DIR WAYLAND_DISPLAY SDL_VIDEODRIVER
+  weston --backend=x11-backend.so --socket="$WAYLAND_DISPLAY" --width=1200 --height=900 \
+    --use-pixman --no-config --idle-time=0 >/dev/null 2>&1 &
+  weston=$!
+  i=0
+  while [ ! -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; do
+    i=$((i + 1)); [ $i -gt 500 ] && { echo "weston did not start" >&2; exit 1; }
+    sleep 0.01
+  done
+  sleep 0.5
+fi
 
 # 20 x 20: walls round an open field, the start in the top left corner, a finish line along the
 # bottom (a route of six moves).

@@ -5,7 +5,8 @@ packages="
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xfonts-base xauth xdotool x11-apps imagemagick libx11-dev
+  xvfb xfonts-base xauth xdotool x11-apps x11-utils imagemagick libx11-dev
+  openbox weston libgl1-mesa-dri
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils time hyperfine
 "

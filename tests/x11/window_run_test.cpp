@@ -19,6 +19,27 @@ const std::string kTitle = "gridrace - mapa11.txt";
 // Start (2, 2), finish (4, 5); the route is (1, 1), (1, 2).
 const std::string kSmallTrack = DosLines({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
 
+// What a headless run on `track` leaves: the route and the screen at the end. With `mouse`, the
+// buttons it reads (see --mouse); without, it traces the route.
+struct Headless {
+    std::string route;
+    test::Picture screen;
+};
+Headless RunHeadless(const std::string& track, const char* mouse = nullptr) {
+    test::TempDir dir;
+    test::WriteFile(dir / "mapa11.txt", track);
+    std::vector<std::string> args{"--headless", "--screenshot", "screen.png"};
+    if (mouse != nullptr) {
+        test::WriteFile(dir / "mouse.txt", mouse);
+        args.insert(args.end(), {"--mouse", "mouse.txt"});
+    }
+    test::ProcessResult h = test::RunGridrace(args, dir.Path());
+    EXPECT_EQ(h.exitCode, 0) << h.out << h.err;
+    Headless result{test::ReadFile(dir / "vystup.out"), test::ReadPicture(dir / "screen.png")};
+    EXPECT_EQ(result.screen.width, 640) << "cannot read the headless screenshot";
+    return result;
+}
+
 // The program in a folder of its own, in a window on an X server of its own.
 struct WindowRun {
     // Starts the program on `track` and waits until it reads the buttons: the window is there
@@ -57,15 +78,10 @@ struct WindowRun {
 
 TEST(WindowRun, TracesTheRouteWithTheMouseAndShowsWhatHeadlessShows) {
     // The same track headless, where the mouse holds the left button until the route is written.
-    test::TempDir headless;
-    test::WriteFile(headless / "mapa11.txt", kSmallTrack);
-    test::ProcessResult h =
-        test::RunGridrace({"--headless", "--screenshot", "screen.png"}, headless.Path());
-    ASSERT_EQ(h.exitCode, 0) << h.out << h.err;
-    const std::string route = test::ReadFile(headless / "vystup.out");
+    const Headless h = RunHeadless(kSmallTrack);
+    const std::string& route = h.route;
     ASSERT_EQ(route, "1,1\r\n1,2\r\n");
-    const test::Picture expected = test::ReadPicture(headless / "screen.png");
-    ASSERT_EQ(expected.width, 640) << "cannot read the headless screenshot";
+    const test::Picture& expected = h.screen;
 
     WindowRun run;
     ASSERT_TRUE(run.Start(kSmallTrack));
@@ -105,6 +121,7 @@ TEST(WindowRun, EndsOnTheRightButtonAClosedWindowOrSigterm) {
         {"right button", [](WindowRun& run) { run.Click(3); }},
         {"close request", [](WindowRun& run) { ASSERT_TRUE(test::SendCloseRequest(run.id)); }},
         {"SIGTERM", [](WindowRun& run) { ::kill(run.program->Pid(), SIGTERM); }},
+        {"SIGHUP", [](WindowRun& run) { ::kill(run.program->Pid(), SIGHUP); }},
     };
     for (const Case& c : cases) {
         WindowRun run;
@@ -113,6 +130,33 @@ TEST(WindowRun, EndsOnTheRightButtonAClosedWindowOrSigterm) {
         EXPECT_EQ(run.End(), 0) << c.name << ": " << run.program->Err();
         EXPECT_EQ(run.program->Out(), "") << c.name;
         EXPECT_EQ(test::ReadFile(run.Route()), "") << c.name;
+    }
+}
+
+TEST(WindowRun, LosingTheDisplayEndsAsTheCloseButtonDoes) {
+    struct Case {
+        const char* name;
+        void (*end)(WindowRun& run);
+    };
+    const Case cases[] = {
+        {"the X server ends", [](WindowRun& run) { run.x.Stop(); }},
+        {"the window destroyed", [](WindowRun& run) { ASSERT_TRUE(test::DestroyWindow(run.id)); }},
+        {"xkill", [](WindowRun& run) {
+             ASSERT_EQ(test::Run({"xkill", "-id", std::to_string(run.id)}), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        WindowRun run;
+        ASSERT_TRUE(run.Start(kSmallTrack)) << c.name;
+        run.Click(1);
+        const std::string route = "1,1\r\n1,2\r\n";
+        EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
+            << c.name;
+        c.end(run);
+        EXPECT_EQ(run.End(), 0) << c.name << ": " << run.program->Err();
+        EXPECT_EQ(run.program->Out(), "") << c.name;
+        EXPECT_EQ(run.program->Err(), "gridrace: window: the display went away\n") << c.name;
+        EXPECT_EQ(test::ReadFile(run.Route()), route) << c.name;
     }
 }
 
@@ -126,6 +170,62 @@ TEST(WindowRun, WaitingForAClickTakesAlmostNoProcessorTime) {
     EXPECT_LT(used, 150ms) << "of 3 s waiting";
     run.Click(3);
     EXPECT_EQ(run.End(), 0) << run.program->Err();
+}
+
+TEST(WindowRun, OnWaylandShowsTheMapAndTracesTheRoute) {
+    const Headless map = RunHeadless(kSmallTrack, "2\n");
+    const Headless traced = RunHeadless(kSmallTrack);
+    test::XServer x(1280, 1024, 24);
+    ASSERT_NE(x.Display(), "") << x.Error();
+    // 1200 x 900: the screen fits once.
+    test::Compositor wayland(1200, 900);
+    ASSERT_EQ(wayland.Error(), "");
+    // The pointer outside the compositor's output, so that its cursor covers nothing.
+    ASSERT_EQ(test::Run({"xdotool", "mousemove", "1270", "1010"}), 0);
+    test::TempDir dir;
+    test::WriteFile(dir / "mapa11.txt", kSmallTrack);
+    test::Child program({test::GridraceBinary()}, dir.Path());
+
+    // The map is shown within 3 s of the start, where the compositor placed the window.
+    int left = 0, top = 0;
+    auto shows = [&](const test::Picture& screen) {
+        return test::FindPicture(test::CaptureWindow(wayland.Output()), screen, left, top);
+    };
+    EXPECT_TRUE(test::WaitFor([&] { return shows(map.screen); }, 3s)) << program.Err();
+
+    // A click in the window traces the route, which is then shown.
+    auto click = [&](int button) {
+        std::string b = std::to_string(button);
+        ASSERT_EQ(test::Run({"xdotool", "mousemove", std::to_string(left + 100),
+                             std::to_string(top + 100), "sleep", "0.1", "mousedown", b, "sleep",
+                             "0.05", "mouseup", b, "mousemove", "1270", "1010"}),
+                  0);
+    };
+    click(1);
+    EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(dir / "vystup.out") == traced.route; },
+                              5s))
+        << "route file: '" << test::ReadFile(dir / "vystup.out") << "'";
+    EXPECT_TRUE(test::WaitFor([&] { return shows(traced.screen); }, 3s));
+    click(3);
+    EXPECT_EQ(program.Wait(10s), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "");
+}
+
+TEST(WindowRun, OnWaylandWithoutASurfaceGraphicsStartUpFails) {
+    test::XServer x(1280, 1024, 24);
+    ASSERT_NE(x.Display(), "") << x.Error();
+    test::Compositor wayland(1200, 900);
+    ASSERT_EQ(wayland.Error(), "");
+    test::TempDir dir;
+    test::WriteFile(dir / "mapa11.txt", kSmallTrack);
+    // Told to draw without a renderer, SDL has no surface to give on Wayland.
+    test::ProcessResult r = test::RunCommand(
+        {"env", "SDL_FRAMEBUFFER_ACCELERATION=0", test::GridraceBinary()}, dir.Path(),
+        {.killAfterSeconds = 20});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, "BGI Error: Graphics not initialized (use InitGraph)\r\n");
+    EXPECT_NE(r.err.find("cannot reach the window surface"), std::string::npos) << r.err;
+    EXPECT_FALSE(test::FileExists(dir / "vystup.out"));
 }
 
 }  // namespace

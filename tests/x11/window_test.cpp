@@ -57,14 +57,20 @@ void DrawPattern(GraphicsKernel& kernel, int shift) {
     }
 }
 
-// A window on an X server of its own, started up through the kernel.
+// A window on an X server of its own, started up through the kernel; with `managed`, under a
+// window manager.
 struct OpenWindow {
-    OpenWindow(int width, int height, int depth) : x(width, height, depth) {}
+    OpenWindow(int width, int height, int depth, bool managed = false) : x(width, height, depth) {
+        if (managed && !x.Display().empty()) {
+            wm.emplace();
+        }
+    }
 
     // Starts graphics and finds the window; false with a failure recorded when either fails.
     bool Start() {
         EXPECT_NE(x.Display(), "") << x.Error();
-        if (x.Display().empty()) {
+        if (x.Display().empty() || (wm && !wm->Error().empty())) {
+            EXPECT_EQ(wm ? wm->Error() : "", "");
             return false;
         }
         Int16 driver = DetectDriver, mode = 0;
@@ -82,6 +88,7 @@ struct OpenWindow {
     }
 
     test::XServer x;
+    std::optional<test::WindowManager> wm;
     SdlWindow window{kTitle};
     GraphicsKernel kernel{&window};
     unsigned long id = 0;
@@ -221,6 +228,89 @@ TEST(Window, ButtonReads) {
     EXPECT_GE(waited, 800ms);
     EXPECT_LT(cpu, 50ms) << "while waiting " << (waited / 1ms) << " ms";
     EXPECT_EQ(press.Wait(5s), 0);
+}
+
+TEST(Window, FitsTheDesktopWithItsFrameAndIsCentred) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool managed;
+        const char* workArea;  // set on the root window before the start, as panels make it
+        int scale;
+    };
+    const Case cases[] = {
+        {"no window manager", 1280, 1024, false, nullptr, 2},
+        {"a panel", 1280, 1024, false, "0, 0, 1280, 900", 1},
+        {"a frame wider than the screen at 2", 1280, 1024, true, nullptr, 1},
+        {"a frame with its title bar taller than the screen at 3", 2560, 1440, true, nullptr, 2},
+    };
+    for (const Case& c : cases) {
+        OpenWindow w(c.width, c.height, 24, c.managed);
+        if (c.workArea != nullptr) {
+            ASSERT_EQ(test::Run({"xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set",
+                                 "_NET_WORKAREA", c.workArea}),
+                      0);
+        }
+        ASSERT_TRUE(w.Start()) << c.name;
+        EXPECT_EQ(w.window.Scale(), c.scale) << c.name;
+        int width = 0, height = 0;
+        ASSERT_TRUE(test::WindowSize(w.id, width, height));
+        EXPECT_EQ(width, ScreenWidth * c.scale) << c.name;
+        EXPECT_EQ(height, ScreenHeight * c.scale) << c.name;
+        // The frame lies on the desktop, as far from its left edge as from its right, and as far
+        // from its top as from its bottom, give or take a pixel.
+        const int usableHeight = c.workArea != nullptr ? 900 : c.height;
+        int x = 0, y = 0, fw = 0, fh = 0;
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                return test::FrameGeometry(w.id, x, y, fw, fh) &&
+                       std::abs(x - (c.width - x - fw)) <= 1 &&
+                       std::abs(y - (usableHeight - y - fh)) <= 1;
+            },
+            2s))
+            << c.name << ": frame " << fw << " x " << fh << " at " << x << ", " << y;
+        EXPECT_GE(x, 0) << c.name;
+        EXPECT_GE(y, 0) << c.name;
+    }
+}
+
+TEST(Window, AButtonReleasedWhileTheWindowIsAwayCountsAsReleased) {
+    struct Case {
+        const char* name;
+        bool managed;
+        std::vector<std::string> away, back;
+    };
+    const Case cases[] = {
+        {"hidden", false, {"windowunmap", "--sync"}, {"windowmap", "--sync"}},
+        {"minimised", true, {"windowminimize", "--sync"}, {"windowactivate", "--sync"}},
+    };
+    for (const Case& c : cases) {
+        OpenWindow w(1280, 1024, 24, c.managed);
+        ASSERT_TRUE(w.Start()) << c.name;
+        w.window.Reset();
+        w.window.ShowCursor();
+        const std::string id = std::to_string(w.id);
+        XDoTool({"mousemove", "--window", id, "100", "60", "mousedown", "1"});
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(w.window.Read().buttons, LeftButton) << c.name;
+        // Away from the window, the button is released; the window hears nothing of it.
+        std::vector<std::string> away = c.away, back = c.back;
+        away.push_back(id);
+        back.push_back(id);
+        XDoTool(away);
+        XDoTool({"mouseup", "1"});
+        XDoTool(back);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(w.window.Read().buttons, 0) << c.name;
+        // And the buttons count again as they are.
+        XDoTool({"mousemove", "--window", id, "100", "60", "mousedown", "3"});
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(w.window.Read().buttons, RightButton) << c.name;
+        XDoTool({"mouseup", "3", "mousedown", "1"});
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(w.window.Read().buttons, LeftButton) << c.name;
+        XDoTool({"mouseup", "1"});
+    }
 }
 
 TEST(Window, CloseAndTerminationReadAsTheRightButton) {

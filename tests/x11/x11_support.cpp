@@ -66,6 +66,77 @@ private:
     XErrorHandler previous_;
 };
 
+// Starts a server of the test (an X server, a window manager, a compositor): output to
+// /dev/null, a process group of its own so that nothing sent to the test's group reaches it, and
+// it ends with the test however the test ends.
+pid_t StartServer(const std::vector<std::string>& argv) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        std::vector<char*> args = CArgs(argv);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void StopServer(pid_t pid) {
+    if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        int status;
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+// Saves the variables `names` and sets or removes them as `values` say.
+std::vector<std::optional<std::string>> SetEnvironment(
+    const std::vector<const char*>& names, const std::vector<const char*>& values) {
+    std::vector<std::optional<std::string>> previous;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const char* value = std::getenv(names[i]);
+        previous.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
+        values[i] ? ::setenv(names[i], values[i], 1) : ::unsetenv(names[i]);
+    }
+    return previous;
+}
+
+void RestoreEnvironment(const std::vector<const char*>& names,
+                        const std::vector<std::optional<std::string>>& previous) {
+    for (std::size_t i = 0; i < previous.size(); ++i) {
+        previous[i] ? ::setenv(names[i], previous[i]->c_str(), 1) : ::unsetenv(names[i]);
+    }
+}
+
+// A window's title: its WM_NAME, or its _NET_WM_NAME when it sets only that.
+std::string NameOf(::Display* display, ::Window window) {
+    std::string title;
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+        return title;
+    }
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256,
+                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 8) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return title;
+}
+
 // A private directory for scratch files of these helpers, removed at the end of the process.
 const TempDir& Scratch() {
     static TempDir dir;
@@ -75,43 +146,19 @@ const TempDir& Scratch() {
 }  // namespace
 
 // What picks the display that SDL uses.
-const char* const kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+const std::vector<const char*> kDisplayVariables{"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
 
 XServer::XServer(int width, int height, int depth) {
-    for (const char* name : kDisplayVariables) {
-        const char* value = std::getenv(name);
-        previous_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
-    }
     int fds[2];
-    if (::pipe(fds) != 0) {
+    // The server gets the end it writes to.
+    if (::pipe2(fds, O_CLOEXEC) != 0 || ::fcntl(fds[1], F_SETFD, 0) != 0) {
         error_ = "pipe failed";
         return;
     }
-    std::vector<std::string> argv{
-        "Xvfb",
-        "-displayfd",
-        std::to_string(fds[1]),
-        "-screen",
-        "0",
-        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
-        "-nolisten",
-        "tcp",
-        "-noreset"};
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::close(fds[0]);
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        // Its own process group, so that nothing sent to the test's group reaches it; and it
-        // ends with the test however the test ends.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        std::vector<char*> args = CArgs(argv);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
+    pid_ = StartServer({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                        std::to_string(width) + "x" + std::to_string(height) + "x" +
+                            std::to_string(depth),
+                        "-nolisten", "tcp", "-noreset"});
     ::close(fds[1]);
     // The server writes its display number when it is ready for clients.
     std::string number;
@@ -136,23 +183,94 @@ XServer::XServer(int width, int height, int depth) {
     char name[16];
     std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
     display_ = name;
-    ::setenv("DISPLAY", display_.c_str(), 1);
     // Nothing else to choose from: no Wayland display, no video driver forced.
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("SDL_VIDEODRIVER");
+    previous_ = SetEnvironment(kDisplayVariables, {display_.c_str(), nullptr, nullptr});
+}
+
+void XServer::Stop() {
+    StopServer(pid_);
+    pid_ = -1;
 }
 
 XServer::~XServer() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status;
-        ::waitpid(pid_, &status, 0);
+    StopServer(pid_);
+    RestoreEnvironment(kDisplayVariables, previous_);
+}
+
+WindowManager::WindowManager() {
+    pid_ = StartServer({"openbox", "--sm-disable"});
+    // Ready once it answers: it claims the screen before it has loaded its theme, and only then
+    // tells the frame it will put round a window (which the program asks for).
+    Connection display;
+    if (!display) {
+        error_ = "no X server";
+        return;
     }
-    for (std::size_t i = 0; i < previous_.size(); ++i) {
-        const std::optional<std::string>& value = previous_[i];
-        value ? ::setenv(kDisplayVariables[i], value->c_str(), 1)
-              : ::unsetenv(kDisplayVariables[i]);
+    ::Window probe = XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0,
+                                         10, 10, 0, 0, 0);
+    Atom extents = XInternAtom(display.get(), "_NET_FRAME_EXTENTS", False);
+    bool ready = WaitFor(
+        [&] {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = probe;
+            event.xclient.message_type =
+                XInternAtom(display.get(), "_NET_REQUEST_FRAME_EXTENTS", False);
+            event.xclient.format = 32;
+            XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &event);
+            XSync(display.get(), False);
+            int count = 0;
+            Atom* properties = XListProperties(display.get(), probe, &count);
+            bool answered = false;
+            for (int i = 0; i < count; ++i) {
+                answered = answered || properties[i] == extents;
+            }
+            if (properties != nullptr) {
+                XFree(properties);
+            }
+            return answered;
+        },
+        std::chrono::seconds(10));
+    XDestroyWindow(display.get(), probe);
+    if (!ready) {
+        error_ = "openbox did not start (is the package openbox installed? "
+                 "scripts/install-deps.sh)";
     }
+}
+
+WindowManager::~WindowManager() {
+    StopServer(pid_);
+}
+
+const std::vector<const char*> kWaylandVariables{"WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                                 "XDG_RUNTIME_DIR"};
+
+Compositor::Compositor(int width, int height) {
+    static int count = 0;
+    runtimeDir_ = Scratch() / ("wayland" + std::to_string(++count));
+    std::filesystem::create_directory(runtimeDir_);
+    std::filesystem::permissions(runtimeDir_, std::filesystem::perms::owner_all);
+    const std::string socket = "gridrace-test";
+    previous_ = SetEnvironment(kWaylandVariables,
+                               {socket.c_str(), "wayland", runtimeDir_.c_str()});
+    // The pixman renderer draws without OpenGL, the same on every machine.
+    pid_ = StartServer({"weston", "--backend=x11-backend.so", "--socket=" + socket,
+                        "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                        "--use-pixman", "--no-config", "--idle-time=0"});
+    output_ = FindWindow("Weston Compositor - screen0", std::chrono::seconds(10));
+    bool ready = output_ != 0 && WaitFor([&] { return std::filesystem::exists(
+                                                    runtimeDir_ + "/" + socket); },
+                                         std::chrono::seconds(10));
+    if (!ready) {
+        error_ = "weston did not start (is the package weston installed? "
+                 "scripts/install-deps.sh)";
+    }
+}
+
+Compositor::~Compositor() {
+    StopServer(pid_);
+    RestoreEnvironment(kWaylandVariables, previous_);
 }
 
 Child::Child(const std::vector<std::string>& argv, const std::string& dir) {
@@ -243,6 +361,28 @@ int Run(const std::vector<std::string>& argv, std::string* out) {
     return ExitCodeOf(status);
 }
 
+// A viewable window titled `title` among `window` and the windows inside it (a window manager
+// puts its clients inside frames of its own); 0 if none.
+::Window FindIn(::Display* display, ::Window window, const std::string& title) {
+    XWindowAttributes attrs;
+    if (NameOf(display, window) == title && XGetWindowAttributes(display, window, &attrs) &&
+        attrs.map_state == IsViewable) {
+        return window;
+    }
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            found = FindIn(display, children[i], title);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
 unsigned long FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
     Connection display;
     if (!display) {
@@ -251,26 +391,7 @@ unsigned long FindWindow(const std::string& title, std::chrono::milliseconds tim
     unsigned long found = 0;
     WaitFor(
         [&] {
-            ::Window root, parent, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent,
-                           &children, &count) == 0) {
-                return false;
-            }
-            for (unsigned int i = 0; i < count && found == 0; ++i) {
-                char* name = nullptr;
-                if (XFetchName(display.get(), children[i], &name) != 0 && name != nullptr) {
-                    XWindowAttributes attrs;
-                    if (title == name && XGetWindowAttributes(display.get(), children[i], &attrs) &&
-                        attrs.map_state == IsViewable) {
-                        found = children[i];
-                    }
-                    XFree(name);
-                }
-            }
-            if (children != nullptr) {
-                XFree(children);
-            }
+            found = FindIn(display.get(), DefaultRootWindow(display.get()), title);
             return found != 0;
         },
         timeout);
@@ -297,6 +418,47 @@ std::string WindowTitle(unsigned long window) {
         XFree(name);
     }
     return title;
+}
+
+bool FrameGeometry(unsigned long window, int& x, int& y, int& width, int& height) {
+    Connection display;
+    if (!display) {
+        return false;
+    }
+    ::Window frame = window;
+    for (;;) {
+        ::Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display.get(), frame, &root, &parent, &children, &count) == 0) {
+            return false;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root) {
+            break;
+        }
+        frame = parent;
+    }
+    XWindowAttributes attrs;
+    if (XGetWindowAttributes(display.get(), frame, &attrs) == 0) {
+        return false;
+    }
+    x = attrs.x;
+    y = attrs.y;
+    width = attrs.width + 2 * attrs.border_width;
+    height = attrs.height + 2 * attrs.border_width;
+    return true;
+}
+
+bool DestroyWindow(unsigned long window) {
+    Connection display;
+    if (!display) {
+        return false;
+    }
+    XDestroyWindow(display.get(), window);
+    XSync(display.get(), False);
+    return true;
 }
 
 bool SendCloseRequest(unsigned long window) {
@@ -363,6 +525,25 @@ std::string ScreenDifferences(const Picture& window, int scale, const Picture& s
         out << "; " << differ << " window pixels differ";
     }
     return out.str();
+}
+
+bool FindPicture(const Picture& whole, const Picture& part, int& x, int& y) {
+    auto rowMatches = [&](int atX, int atY, int row) {
+        return std::memcmp(whole.At(atX, atY + row), part.At(0, row),
+                           std::size_t(part.width) * 3) == 0;
+    };
+    for (y = 0; y + part.height <= whole.height; ++y) {
+        for (x = 0; x + part.width <= whole.width; ++x) {
+            int row = 0;
+            while (row < part.height && rowMatches(x, y, row)) {
+                ++row;
+            }
+            if (row == part.height) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 Picture ReadPicture(const std::string& path) {

@@ -27,11 +27,51 @@ public:
     // Empty when the server did not start; `Error()` says why.
     const std::string& Display() const { return display_; }
     const std::string& Error() const { return error_; }
+    // Ends the server now, as when the display goes away under its clients.
+    void Stop();
 
 private:
     pid_t pid_ = -1;
     std::string display_;
     std::string error_;
+    std::vector<std::optional<std::string>> previous_;  // the environment it replaced
+};
+
+// A window manager (openbox) on the X server of DISPLAY, ready when the object is made.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Empty when it runs; else why not.
+    const std::string& Error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string error_;
+};
+
+// A Wayland compositor (weston) shown in a window of the X server of DISPLAY, which gives it a
+// seat with a pointer and a keyboard. While the object lives, WAYLAND_DISPLAY names it,
+// SDL_VIDEODRIVER is "wayland" and XDG_RUNTIME_DIR is a private folder of its own.
+class Compositor {
+public:
+    Compositor(int width, int height);
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    const std::string& Error() const { return error_; }
+    // The X window that shows the compositor's output.
+    unsigned long Output() const { return output_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string error_;
+    std::string runtimeDir_;
+    unsigned long output_ = 0;
     std::vector<std::optional<std::string>> previous_;  // the environment it replaced
 };
 
@@ -82,6 +122,12 @@ bool WindowSize(unsigned long window, int& width, int& height);
 // The window's title, as the X server has it.
 std::string WindowTitle(unsigned long window);
 
+// The window's frame (the window manager's parent window round it, or the window itself when it
+// has none) in root coordinates.
+bool FrameGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+// Destroys a window of another client.
+bool DestroyWindow(unsigned long window);
+
 // Asks a window to close, as a desktop's close button does (WM_DELETE_WINDOW).
 bool SendCloseRequest(unsigned long window);
 
@@ -101,6 +147,9 @@ Picture ScreenPicture(const Screen& screen);
 // of `depth` bits (16: 5, 6 and 5 bits; 24: 8 each) can hold it. Empty when they agree, else the
 // first pixel that differs and how many do.
 std::string ScreenDifferences(const Picture& window, int scale, const Picture& screen, int depth);
+
+// Where `part` lies in `whole`, pixel for pixel, as its top-left corner; false when nowhere.
+bool FindPicture(const Picture& whole, const Picture& part, int& x, int& y);
 
 // Any picture file that ImageMagick reads (a PNG, an X window dump), converted by it; empty
 // picture on failure.

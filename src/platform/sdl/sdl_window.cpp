@@ -1,8 +1,10 @@
 #include "platform/sdl/sdl_window.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "platform/sdl/x11_wait.hpp"
 
@@ -38,6 +40,53 @@ Word ToScreen(int windowPos, int offset, int scale, int size) {
     return static_cast<Word>(std::clamp((windowPos - offset) / scale, 0, size - 1));
 }
 
+void SayDisplayWentAway() {
+    const char line[] = "gridrace: window: the display went away\n";
+    ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    (void)written;
+}
+
+// The connection to the display broke: nothing can be shown or read any more, and the X library
+// cannot go on. The end is the close button's: the route file is complete or empty whenever the
+// window is called, so ending at once keeps what was written.
+[[noreturn]] void DisplayWentAway() {
+    SayDisplayWentAway();
+    ::_exit(0);
+}
+
+// The terminal closing (SIGHUP) asks the program to end as SIGTERM does; SDL handles SIGTERM and
+// SIGINT itself.
+volatile std::sig_atomic_t hangUp = 0;
+bool hangUpWatched = false;
+
+void OnHangUp(int) {
+    hangUp = 1;
+}
+
+void WatchHangUp() {
+    struct sigaction now {};
+    // Left alone when ignored on purpose (nohup) or handled by somebody else.
+    if (hangUpWatched || ::sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction handler {};
+    handler.sa_handler = OnHangUp;
+    sigemptyset(&handler.sa_mask);
+    hangUp = 0;
+    hangUpWatched = ::sigaction(SIGHUP, &handler, nullptr) == 0;
+}
+
+void UnwatchHangUp() {
+    if (hangUpWatched) {
+        ::signal(SIGHUP, SIG_DFL);
+        hangUpWatched = false;
+    }
+}
+
+bool HangUpCame() {
+    return hangUp != 0;
+}
+
 }  // namespace
 
 int ScaleToFit(int w, int h) {
@@ -56,10 +105,6 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
     if (window_ != nullptr) {
         return true;
     }
-    // The window surface path: the screen is copied into memory that the window system shows.
-    // Without this SDL may set up OpenGL for the same job, at several times the memory and
-    // start-up time. It must be set before the window is made.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A program waiting for a click is no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -72,14 +117,22 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
         Shutdown();
         return false;
     }
+    // On X the screen is copied into memory that the window system shows. Without this hint SDL
+    // may set up OpenGL for the same job, at several times the memory and start-up time. Other
+    // window systems (Wayland) have no such memory to offer: there SDL must pick a renderer to
+    // draw the window through, and told to do without one it gives no surface at all.
+    if (std::string_view(driver) == "x11") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
 
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) {
         usable = SDL_Rect{0, 0, ScreenWidth, ScreenHeight};
     }
+    // Hidden until it has the size and place that fit the desktop with the window's frame.
     int scale = ScaleToFit(usable.w, usable.h);
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               ScreenWidth * scale, ScreenHeight * scale, 0);
+                               ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_HIDDEN);
     // The kernel's screen, read in place: the palette surface only points at it.
     indexed_ = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(&kernel.GetScreen().pixels[0][0]), ScreenWidth, ScreenHeight, 8,
@@ -94,9 +147,22 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
         Shutdown();
         return false;
     }
+    x11_ = X11LinkOf(window_);
+    if (x11_) {
+        WatchX11(x11_, DisplayWentAway);
+    }
+    WatchHangUp();
     // The cursor appears when the program shows it (mouse function 1).
     SDL_ShowCursor(SDL_DISABLE);
-    x11_ = X11ConnectionOf(window_);
+    FitInto(usable);
+    SDL_ShowWindow(window_);
+    // A window that cannot be drawn into would wait for clicks on a picture that never appears:
+    // that is a failed start-up, which the program reports.
+    if (SDL_GetWindowSurface(window_) == nullptr) {
+        Report("cannot reach the window surface");
+        Shutdown();
+        return false;
+    }
 
     SDL_DisplayMode mode;
     int hz = DefaultRefreshHz;
@@ -106,14 +172,34 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
     }
     frameMs_ = static_cast<std::uint64_t>(1000 / hz);
     kernel_ = &kernel;
-    scale_ = scale;
     dirty_ = false;
     exposed_ = false;
     quit_ = false;
+    gone_ = false;
     inputSinceRead_ = true;
     pressedSinceRead_ = 0;
+    buttonsUncertain_ = false;
     nextPresentAt_ = 0;
     return true;
+}
+
+void SdlWindow::FitInto(const SDL_Rect& usable) {
+    // The frame that the window manager puts round the window counts against the desktop too.
+    Frame frame;
+    if (x11_) {
+        frame = X11FrameOf(x11_);
+    } else if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom,
+                                        &frame.right) != 0) {
+        frame = Frame{};
+    }
+    int w = usable.w - frame.left - frame.right;
+    int h = usable.h - frame.top - frame.bottom;
+    scale_ = ScaleToFit(w, h);
+    SDL_SetWindowSize(window_, ScreenWidth * scale_, ScreenHeight * scale_);
+    // Where the frame's outer corner goes: window managers place a new window's frame at the
+    // position it asks for.
+    SDL_SetWindowPosition(window_, usable.x + std::max(0, (w - ScreenWidth * scale_) / 2),
+                          usable.y + std::max(0, (h - ScreenHeight * scale_) / 2));
 }
 
 void SdlWindow::Close() {
@@ -121,6 +207,7 @@ void SdlWindow::Close() {
 }
 
 void SdlWindow::Shutdown() {
+    UnwatchHangUp();
     if (converted_ != nullptr) {
         SDL_FreeSurface(converted_);
         converted_ = nullptr;
@@ -133,12 +220,15 @@ void SdlWindow::Shutdown() {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
+    if (x11_) {
+        StopWatchingX11(x11_);
+    }
     if (started_) {
         SDL_Quit();
         started_ = false;
     }
     kernel_ = nullptr;
-    x11_ = nullptr;
+    x11_ = X11Link{};
     scale_ = 0;
 }
 
@@ -175,7 +265,7 @@ MouseReading SdlWindow::Read() {
         int waitMs = MsUntilPresent();
         waitMs = waitMs < 0 ? IdleWaitMs : std::max(waitMs, 1);
         SDL_Event event;
-        if (x11_ != nullptr) {
+        if (x11_) {
             WaitForX11Input(x11_, waitMs);
         } else if (SDL_WaitEventTimeout(&event, waitMs) == 1) {
             Handle(event);
@@ -196,11 +286,20 @@ MouseReading SdlWindow::Read() {
 }
 
 void SdlWindow::HandleEvents() {
+    if (HangUpCame()) {
+        quit_ = true;
+    }
     // Pumping is what brings the window system's events in: without it nothing ever changes.
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         Handle(event);
+    }
+    if (!gone_ && x11_ && X11WindowDestroyed()) {
+        // Somebody else destroyed the window: the end, as if it had been closed.
+        gone_ = true;
+        quit_ = true;
+        SayDisplayWentAway();
     }
 }
 
@@ -219,9 +318,20 @@ void SdlWindow::Handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     exposed_ = true;
                     break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_LEAVE:
+                    // A button held now may be released where this window hears nothing of it.
+                    buttonsUncertain_ =
+                        buttonsUncertain_ || SDL_GetMouseState(nullptr, nullptr) != 0;
+                    break;
                 default:
                     break;
             }
+            break;
+        case SDL_SYSWMEVENT:
+            NoteX11Event(x11_, event);
             break;
         case SDL_MOUSEBUTTONDOWN:
             pressedSinceRead_ |= ButtonBit(event.button.button);
@@ -231,8 +341,17 @@ void SdlWindow::Handle(const SDL_Event& event) {
     }
 }
 
-Word SdlWindow::HeldButtons() const {
+Word SdlWindow::HeldButtons() {
     Uint32 mask = SDL_GetMouseState(nullptr, nullptr);
+    if (buttonsUncertain_) {
+        // SDL may still see a button held that was released elsewhere. The X server knows;
+        // without one, a button counts as released until SDL has seen it released.
+        if (mask == 0) {
+            buttonsUncertain_ = false;
+        } else {
+            mask = x11_ ? X11PointerButtons(x11_) : 0;
+        }
+    }
     Word held = 0;
     if ((mask & SDL_BUTTON_LMASK) != 0) {
         held |= LeftButton;
@@ -286,6 +405,9 @@ void SdlWindow::PresentIfDue() {
 }
 
 void SdlWindow::Present() {
+    if (gone_) {
+        return;
+    }
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr) {
         Report("cannot reach the window surface");
@@ -307,6 +429,7 @@ void SdlWindow::Present() {
     }
     // Whole pixels, centred, in case the window system made the window another size.
     int scale = ScaleToFit(target->w, target->h);
+    scale_ = scale;
     SDL_Rect place{(target->w - ScreenWidth * scale) / 2, (target->h - ScreenHeight * scale) / 2,
                    ScreenWidth * scale, ScreenHeight * scale};
     bool fills = place.x == 0 && place.y == 0 && place.w == target->w && place.h == target->h;

@@ -21,6 +21,7 @@
 
 #include "platform/graphics.hpp"
 #include "platform/mouse.hpp"
+#include "platform/sdl/x11_wait.hpp"
 
 namespace gridrace {
 
@@ -46,7 +47,7 @@ public:
     void ShowCursor() override;
     MouseReading Read() override;
 
-    // The whole factor by which the screen is shown (0 while no window is open).
+    // The whole factor by which the screen is shown now (0 while no window is open).
     int Scale() const { return scale_; }
 
 private:
@@ -60,7 +61,10 @@ private:
     void Present();
     // Milliseconds until a present that is waiting may happen; -1 when none is waiting.
     int MsUntilPresent();
-    Word HeldButtons() const;
+    // Sizes and places the window to show the screen at the largest whole factor that fits
+    // `usable` with the window's frame.
+    void FitInto(const SDL_Rect& usable);
+    Word HeldButtons();
     // The pointer's position in screen pixels.
     void Position(Word& x, Word& y) const;
     void Report(const char* what);
@@ -70,7 +74,7 @@ private:
     bool started_ = false;  // SDL's video is up
     GraphicsKernel* kernel_ = nullptr;
     SDL_Window* window_ = nullptr;
-    void* x11_ = nullptr;               // the window's X connection, when it is on X
+    X11Link x11_;                       // the window's X connection, when it is on X
     SDL_Surface* indexed_ = nullptr;    // the kernel's screen seen as an 8-bit palette surface
     SDL_Surface* converted_ = nullptr;  // the same in the window's pixel format
     int scale_ = 0;
@@ -79,6 +83,10 @@ private:
     bool dirty_ = false;               // a change waits to be shown
     bool exposed_ = false;             // the window system asked for the window to be drawn
     bool quit_ = false;                // the window was closed or the program was asked to end
+    bool gone_ = false;                // the window was destroyed by somebody else
+    // A button was held when the window lost the pointer or the focus or was hidden: its release
+    // may go elsewhere, so SDL's view of the buttons may be stale.
+    bool buttonsUncertain_ = false;
     bool inputSinceRead_ = true;       // an event has arrived since the last read
     // Buttons pressed since the last read: each is reported down by the next read, even when it
     // was released before it.
