@@ -1,16 +1,13 @@
 // gridrace: command line, adapter choice, and the way the process ends.
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cli.hpp"
-#include "check/halt_hint.hpp"
-#include "check/track_check.hpp"
+#include "app/program_end.hpp"
 #include "driver/program.hpp"
-#include "platform/halt.hpp"
 #include "platform/headless_mouse.hpp"
 #include "platform/png/screenshot.hpp"
 #include "platform/window/window_module.hpp"
@@ -25,18 +22,6 @@ using namespace gridrace;
 
 // The program state, zero at start, for the whole run.
 RaceState state;
-
-// Writes all of `text` to a file descriptor, unbuffered.
-void WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 void SaveScreenshot(const Options& opt, const GraphicsKernel& kernel) {
     if (!opt.screenshot || !kernel.EverStarted()) {
@@ -75,9 +60,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.check) {
-        CheckResult result = CheckTrack(*opt.check);
-        WriteAll(STDOUT_FILENO, FormatCheck(*opt.check, result));
-        return result.end == ProgramEnd::RouteWritten ? 0 : 1;
+        return RunCheck(*opt.check);
     }
 
     std::shared_ptr<GraphicsAdapter> adapter;
@@ -111,17 +94,5 @@ int main(int argc, char** argv) {
 
     GraphicsKernel kernel(adapter.get());
     Platform platform{kernel, *mouse};
-    try {
-        RunProgram(state, platform);
-    } catch (const ProgramHalt& halt) {
-        SaveScreenshot(opt, kernel);
-        WriteAll(STDOUT_FILENO, halt.Output());
-        // A stop that the track caused gets one line of explanation on standard error.
-        WriteAll(STDERR_FILENO, TrackStopHint(halt));
-        // No clean-up of the program's own: buffered file text is lost, files and graphics are
-        // left as they are for the operating system to release.
-        ::_exit(halt.ExitCode());
-    }
-    SaveScreenshot(opt, kernel);
-    ::_exit(0);
+    RunToEnd(state, platform, [&] { SaveScreenshot(opt, kernel); });
 }

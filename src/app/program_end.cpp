@@ -1,0 +1,42 @@
+#include "app/program_end.hpp"
+
+#include <unistd.h>
+
+#include "check/halt_hint.hpp"
+#include "check/track_check.hpp"
+#include "driver/program.hpp"
+#include "platform/halt.hpp"
+
+namespace gridrace {
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void RunToEnd(RaceState& state, Platform& platform, const std::function<void()>& atEnd) {
+    try {
+        RunProgram(state, platform);
+    } catch (const ProgramHalt& halt) {
+        atEnd();
+        WriteAll(STDOUT_FILENO, halt.Output());
+        WriteAll(STDERR_FILENO, TrackStopHint(halt));
+        ::_exit(halt.ExitCode());
+    }
+    atEnd();
+    ::_exit(0);
+}
+
+int RunCheck(const std::string& path) {
+    CheckResult result = CheckTrack(path);
+    WriteAll(STDOUT_FILENO, FormatCheck(path, result));
+    return result.end == ProgramEnd::RouteWritten ? 0 : 1;
+}
+
+}  // namespace gridrace

@@ -1,0 +1,27 @@
+// How a run of the program ends the process, shared by the entry points.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "driver/race_state.hpp"
+#include "platform/platform.hpp"
+
+namespace gridrace {
+
+// Writes all of `text` to a file descriptor, unbuffered.
+void WriteAll(int fd, const std::string& text);
+
+// Runs the program on `state` and ends the process as the program ends. On the normal end, exit
+// code 0. On a stop (ProgramHalt), its message goes to standard output, a line on the likely
+// cause to standard error when the track caused it, and the process ends with the stop's exit
+// code at once, with no clean-up of the program's own: buffered file text is lost, files and
+// graphics are left as they are for the operating system to release. `atEnd` runs first, in
+// either case, while the screen is as the program left it.
+[[noreturn]] void RunToEnd(RaceState& state, Platform& platform,
+                           const std::function<void()>& atEnd);
+
+// gridrace --check on the track `path`: the findings on standard output; returns the exit code.
+int RunCheck(const std::string& path);
+
+}  // namespace gridrace

@@ -1,0 +1,56 @@
+// gridrace in a web page: the program on the page's canvas and pointer, --check, and the way
+// the run ends. The page makes one instance of the program per run and hands it the track as
+// mapa11.txt in its in-memory file system; standard output, standard error, the exit code and
+// vystup.out go back to the page.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/cli.hpp"
+#include "app/program_end.hpp"
+#include "platform/web/web_screen.hpp"
+
+#ifndef GRIDRACE_VERSION
+#define GRIDRACE_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace gridrace;
+
+// The program state, zero at start, and the screen, for the whole run: the page reads the screen
+// from here while the program waits.
+RaceState state;
+WebScreen screen(state.textFile);
+GraphicsKernel kernel(&screen);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult parsed = ParseCommandLine(args);
+    if (parsed.options && parsed.options->headless) {
+        parsed = ParseResult{std::nullopt, "--headless and its options are not available in the "
+                                           "browser: the page is the screen and the mouse"};
+    }
+    if (!parsed.options) {
+        WriteAll(STDERR_FILENO, "gridrace: " + parsed.error + "\n");
+        ::_exit(UsageExit);
+    }
+    const Options& opt = *parsed.options;
+    if (opt.help) {
+        WriteAll(STDOUT_FILENO, UsageText());
+        ::_exit(0);
+    }
+    if (opt.version) {
+        WriteAll(STDOUT_FILENO, std::string("gridrace ") + GRIDRACE_VERSION + "\n");
+        ::_exit(0);
+    }
+    if (opt.check) {
+        ::_exit(RunCheck(*opt.check));
+    }
+
+    Platform platform{kernel, screen};
+    RunToEnd(state, platform, [] { screen.ShowFinal(); });
+}

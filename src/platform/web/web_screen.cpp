@@ -1,0 +1,139 @@
+#include "platform/web/web_screen.hpp"
+
+#include <emscripten.h>
+
+#include <cstdint>
+
+// The page's half, in web_screen.js.
+extern "C" {
+// What the pointer did since the last call; the presses and the mark of an event are cleared.
+struct WebInput {
+    int held;     // buttons held now: bit 0 left, bit 1 right, bit 2 middle
+    int pressed;  // buttons pressed since the last call, released since or not
+    int x, y;     // the pointer on the screen, in screen pixels
+    int end;      // the page's End button was pressed or the page is being left
+    int event;    // a pointer event has arrived since the last call
+};
+// Takes the canvas, the screen to show on it and the palette (16 times red, green, blue).
+// Returns 0 when the page has no canvas.
+int gridrace_web_open(const std::uint8_t* screen, const std::uint8_t* palette);
+void gridrace_web_close();
+void gridrace_web_show_cursor();
+// Paints the screen at the browser's next frame (once, however often it is asked before).
+void gridrace_web_show();
+// Paints the screen at once.
+void gridrace_web_show_now();
+void gridrace_web_input(WebInput* input);
+// These two hand control to the browser and come back: at the next pointer event or End, and
+// after one turn of the browser's event loop.
+void gridrace_web_wait();
+void gridrace_web_yield();
+void gridrace_web_route_closed();
+}
+
+namespace gridrace {
+
+namespace {
+
+// The longest the browser goes without a turn while the left button alone is held. A frame is
+// about 16 ms; a turn well inside it lets every frame be painted.
+constexpr double TurnEveryMs = 8;
+
+WebInput TakeInput() {
+    WebInput input{};
+    gridrace_web_input(&input);
+    return input;
+}
+
+}  // namespace
+
+bool WebScreen::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kernel) {
+    std::uint8_t palette[DefaultPalette.size() * 3];
+    for (std::size_t i = 0; i < DefaultPalette.size(); ++i) {
+        palette[3 * i] = DefaultPalette[i].r;
+        palette[3 * i + 1] = DefaultPalette[i].g;
+        palette[3 * i + 2] = DefaultPalette[i].b;
+    }
+    if (gridrace_web_open(&kernel.GetScreen().pixels[0][0], palette) == 0) {
+        return false;
+    }
+    kernel_ = &kernel;
+    open_ = true;
+    lastTurnMs_ = emscripten_get_now();
+    return true;
+}
+
+void WebScreen::Close() {
+    if (open_) {
+        gridrace_web_close();
+        open_ = false;
+    }
+}
+
+bool WebScreen::Reset() {
+    if (!open_) {
+        return false;
+    }
+    ShowIfChanged();
+    // Presses before the reset do not count.
+    TakeInput();
+    return true;
+}
+
+void WebScreen::ShowCursor() {
+    if (open_) {
+        gridrace_web_show_cursor();
+    }
+}
+
+MouseReading WebScreen::Read() {
+    if (!open_) {
+        return MouseReading{0, 0, 0};
+    }
+    WatchRouteFile();
+    ShowIfChanged();
+    if (emscripten_get_now() - lastTurnMs_ >= TurnEveryMs) {
+        gridrace_web_yield();
+        lastTurnMs_ = emscripten_get_now();
+    }
+    // Reporting the same state again with nothing new would only make the program poll once
+    // more, without effect unless the left button alone is held: wait for the pointer.
+    WebInput input = TakeInput();
+    while (input.end == 0 && input.event == 0 && input.held != LeftButton) {
+        gridrace_web_wait();
+        lastTurnMs_ = emscripten_get_now();
+        input = TakeInput();
+    }
+    // After End every read reports the right button alone: the program ends as if it had been
+    // pressed.
+    if (input.end != 0) {
+        return MouseReading{RightButton, 0, 0};
+    }
+    return MouseReading{static_cast<Word>(input.held | input.pressed), static_cast<Word>(input.x),
+                        static_cast<Word>(input.y)};
+}
+
+void WebScreen::ShowFinal() {
+    if (kernel_ != nullptr) {
+        gridrace_web_show_now();
+    }
+}
+
+void WebScreen::ShowIfChanged() {
+    if (kernel_->TakeChanged()) {
+        gridrace_web_show();
+    }
+}
+
+void WebScreen::WatchRouteFile() {
+    // The one file variable holds the map file first (input) and the route file from the end
+    // of the search on (output); the trace closes it when it has written the route.
+    if (routeFile_.mode == FileMode::Output) {
+        routeOpen_ = true;
+    } else if (routeOpen_ && !routeClosed_ && routeFile_.mode == FileMode::Closed) {
+        routeClosed_ = true;
+        gridrace_web_route_closed();
+    }
+}
+
+}  // namespace gridrace

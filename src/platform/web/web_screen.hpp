@@ -1,0 +1,57 @@
+// The screen on a canvas of a web page, and the pointer on that canvas.
+//
+// As in the window, one object is both the graphics adapter and the mouse device. The kernel
+// plots into its own screen; the canvas shows that screen when the program calls the mouse
+// driver and the picture has changed, at most once per frame of the browser. The page's half
+// (web_screen.js) paints the canvas, follows the pointer, and hands the program's waits back to
+// the browser.
+//
+// The browser runs one thing at a time: while the program runs, the page neither paints nor
+// sees the pointer. So a read of the buttons with anything but the left button alone held, and
+// no pointer event since the last read, waits for the next one, and the page is idle meanwhile;
+// while the left button alone is held, every read answers at once, but the browser gets a turn
+// at least every 16 ms, to paint and to bring the release.
+#pragma once
+
+#include <string_view>
+
+#include "platform/dos_file.hpp"
+#include "platform/graphics.hpp"
+#include "platform/mouse.hpp"
+
+namespace gridrace {
+
+class WebScreen final : public GraphicsAdapter, public MouseDevice {
+public:
+    // `routeFile` is the file variable that will hold the route file: the page is told as soon
+    // as the program has closed it, so that it can offer the file at once.
+    explicit WebScreen(const TextFile& routeFile) : routeFile_(routeFile) {}
+
+    // Takes the page's canvas; false when the page has none.
+    bool Open(std::string_view driverDirectory, GraphicsKernel& kernel) override;
+    // The canvas keeps the last picture; the pointer no longer counts.
+    void Close() override;
+
+    bool Reset() override;
+    void ShowCursor() override;
+    MouseReading Read() override;
+
+    // Paints the screen as it stands now, once the program ends: whatever it drew after its
+    // last read of the buttons (before a stop, say) is shown too.
+    void ShowFinal();
+
+private:
+    // Asks the page to paint at its next frame if a pixel was drawn since the last time.
+    void ShowIfChanged();
+    // Tells the page once when the route file has been written and closed.
+    void WatchRouteFile();
+
+    const TextFile& routeFile_;
+    GraphicsKernel* kernel_ = nullptr;
+    bool open_ = false;
+    bool routeOpen_ = false;
+    bool routeClosed_ = false;
+    double lastTurnMs_ = 0;  // when the browser last had a turn
+};
+
+}  // namespace gridrace

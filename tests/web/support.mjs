@@ -1,0 +1,201 @@
+// What the browser tests share: the site on a local server, Debian's chromium, the native
+// program for the results to compare with, and the screen as palette indices.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync, rmSync, accessSync, constants } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { delimiter, extname, join, normalize, sep } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+export const ScreenWidth = 640;
+export const ScreenHeight = 480;
+// The default 16-colour palette, as the program has it.
+export const Palette = [
+  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170],
+  [170, 0, 0], [170, 0, 170], [170, 85, 0], [170, 170, 170],
+  [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255],
+  [255, 85, 85], [255, 85, 255], [255, 255, 85], [255, 255, 255],
+];
+
+// A setting from the environment that must be there.
+export function setting(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (ctest sets it)`);
+  return value;
+}
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.json': 'application/json', '.txt': 'text/plain',
+};
+
+// Serves `folder` on 127.0.0.1 at a free port; resolves to {url, close}.
+export function serve(folder) {
+  const root = normalize(folder + sep);
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    if (!file.startsWith(root) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise((r) => server.close(r)),
+      });
+    });
+  });
+}
+
+// Debian's chromium: GRIDRACE_CHROMIUM when set, else the first chromium on PATH.
+export function chromiumPath() {
+  if (process.env.GRIDRACE_CHROMIUM) return process.env.GRIDRACE_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('no chromium on PATH (set GRIDRACE_CHROMIUM to its path)');
+}
+
+// Headless chromium with a fresh profile of its own, kept off the network.
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'gridrace-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`,
+  ];
+  // Chromium's sandbox does not start as root; nobody else needs it off.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(), headless: true, args, userDataDir: profile,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// Runs the native program with `args` in a fresh folder holding `track` as mapa11.txt; `files`
+// are written there first. Returns the exit code, the outputs, the route file (null when none
+// was created) and a reader for other files left there.
+export function runNative(track, args, files = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'gridrace-native-'));
+  try {
+    writeFileSync(join(dir, 'mapa11.txt'), track);
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), bytes);
+    const result = spawnSync(setting('GRIDRACE_NATIVE'), args, { cwd: dir, timeout: 60000 });
+    if (result.error) throw result.error;
+    const route = join(dir, 'vystup.out');
+    const read = (name) => (existsSync(join(dir, name)) ? readFileSync(join(dir, name)) : null);
+    return {
+      code: result.status,
+      stdout: result.stdout.toString('latin1'),
+      stderr: result.stderr.toString('latin1'),
+      route: existsSync(route) ? readFileSync(route) : null,
+      screenshot: read('screen.png') && decodeScreenshot(read('screen.png')),
+    };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The palette indices of a screenshot the program wrote: 640 x 480, 4 bits a pixel.
+export function decodeScreenshot(png) {
+  let at = 8;
+  const data = [];
+  let header = null;
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9] };
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  if (!header || header.width !== ScreenWidth || header.height !== ScreenHeight || header.depth !== 4 || header.colour !== 3) {
+    throw new Error('not a screenshot of the program: ' + JSON.stringify(header));
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = ScreenWidth / 2;
+  const rows = Buffer.alloc(stride * ScreenHeight);
+  for (let y = 0; y < ScreenHeight; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x > 0 ? rows[y * stride + x - 1] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const upLeft = x > 0 && y > 0 ? rows[(y - 1) * stride + x - 1] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      rows[y * stride + x] = (value + predicted) & 0xff;
+    }
+  }
+  const indices = new Uint8Array(ScreenWidth * ScreenHeight);
+  for (let i = 0; i < indices.length; i++) {
+    const byte = rows[i >> 1];
+    indices[i] = i & 1 ? byte & 0x0f : byte >> 4;
+  }
+  return indices;
+}
+
+// The canvas as palette indices; a pixel in no palette colour, or not opaque, is an error.
+export async function canvasIndices(page) {
+  const rgba = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return { width: canvas.width, height: canvas.height, bytes: Array.from(data) };
+  });
+  if (rgba.width !== ScreenWidth || rgba.height !== ScreenHeight) {
+    throw new Error(`canvas is ${rgba.width} x ${rgba.height}`);
+  }
+  const lookup = new Map(Palette.map(([r, g, b], i) => [(r << 16) | (g << 8) | b, i]));
+  const indices = new Uint8Array(ScreenWidth * ScreenHeight);
+  for (let i = 0; i < indices.length; i++) {
+    const [r, g, b, a] = rgba.bytes.slice(4 * i, 4 * i + 4);
+    const index = lookup.get((r << 16) | (g << 8) | b);
+    if (a !== 255 || index === undefined) {
+      throw new Error(`pixel ${i % ScreenWidth},${Math.floor(i / ScreenWidth)} is ${r},${g},${b},${a}`);
+    }
+    indices[i] = index;
+  }
+  return indices;
+}
+
+// Null when the two screens agree, else where they first differ.
+export function screenDifference(got, want) {
+  let count = 0;
+  let first = -1;
+  for (let i = 0; i < want.length; i++) {
+    if (got[i] !== want[i]) {
+      count++;
+      if (first < 0) first = i;
+    }
+  }
+  if (count === 0) return null;
+  const x = first % ScreenWidth, y = Math.floor(first / ScreenWidth);
+  return `${count} pixels differ, the first at ${x},${y}: colour ${got[first]}, expected ${want[first]}`;
+}
+
