@@ -199,3 +199,64 @@ export function screenDifference(got, want) {
   return `${count} pixels differ, the first at ${x},${y}: colour ${got[first]}, expected ${want[first]}`;
 }
 
+
+// ---- The page ----
+
+// Opens the page at `address` (relative to the site) in a new tab. Errors on the page fail the
+// test that closes it with `closePage`.
+export async function openPage(browser, site, address) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.errors.push(m.text());
+  });
+  await page.goto(site.url + address);
+  return page;
+}
+
+export async function closePage(page) {
+  const errors = page.errors;
+  await page.close();
+  if (errors.length) throw new Error('errors on the page: ' + errors.join('; '));
+}
+
+export const frames = (page) =>
+  page.$eval('#screen', (c) => Number(c.dataset.frames || 0));
+
+// Until the canvas has been painted more than `count` times.
+export async function framePainted(page, count = 0) {
+  await page.waitForFunction(
+    (n) => Number(document.getElementById('screen').dataset.frames || 0) > n, {}, count);
+}
+
+// Until the browser has painted twice more: whatever was asked for is on the canvas.
+export const settled = (page) =>
+  page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// Until the run has ended: its exit code, standard output and standard error.
+export async function runEnded(page) {
+  await page.waitForFunction(() => document.getElementById('exit-code').textContent !== '');
+  return page.evaluate(() => ({
+    code: Number(document.getElementById('exit-code').textContent),
+    stdout: document.getElementById('output').textContent,
+    stderr: document.getElementById('stderr').textContent,
+  }));
+}
+
+// The bytes behind the "Download vystup.out" link; null when there is none.
+export async function offeredRoute(page) {
+  const bytes = await page.evaluate(async () => {
+    const link = document.getElementById('route-download');
+    if (!link) return null;
+    if (link.getAttribute('download') !== 'vystup.out') return 'wrong download name';
+    return Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer()));
+  });
+  return bytes === null || typeof bytes === 'string' ? bytes : Buffer.from(bytes);
+}
+
+// The middle of the canvas, in page coordinates.
+export async function screenCentre(page) {
+  const box = await (await page.$('#screen')).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}

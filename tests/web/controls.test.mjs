@@ -1,0 +1,99 @@
+// The page's controls: End while the program waits, a track from the file input as its exact
+// bytes, a track typed into the editor, and the link that shares it.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import {
+  canvasIndices, closePage, framePainted, launchBrowser, offeredRoute, openPage, runEnded,
+  runNative, screenCentre, screenDifference, serve, setting, settled,
+} from './support.mjs';
+
+const small = readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', 'small', 'mapa11.txt'));
+let site;
+let browser;
+
+before(async () => {
+  site = await serve(setting('GRIDRACE_SITE'));
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+// Traces the route with the left button held and returns the route file offered.
+async function trace(page) {
+  const at = await screenCentre(page);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await page.waitForSelector('#route-download');
+  await page.mouse.up();
+  return offeredRoute(page);
+}
+
+test('End while the program waits: exit code 0 and an empty route file', async () => {
+  const page = await openPage(browser, site, '?example=small');
+  await framePainted(page);
+  await page.click('#end');
+  assert.deepEqual(await runEnded(page), { code: 0, stdout: '', stderr: '' });
+  assert.deepEqual(await offeredRoute(page), Buffer.alloc(0));
+  await closePage(page);
+});
+
+test('a track from the file input is run as its exact bytes', async () => {
+  // CR alone ends these lines: every line after the first loses its first character. The
+  // editor cannot hold that (it turns every line end into LF), the run must get it as it is.
+  const bytes = Buffer.from(small.toString('latin1').replace(/\r\n/g, '\r'), 'latin1');
+  const want = runNative(bytes, ['--headless', '--screenshot', 'screen.png']);
+  assert.notDeepEqual(want, runNative(small, ['--headless', '--screenshot', 'screen.png']));
+  const dir = mkdtempSync(join(tmpdir(), 'gridrace-upload-'));
+  const file = join(dir, 'mapa11.txt');
+  writeFileSync(file, bytes);
+  const page = await openPage(browser, site, '?example=twist');
+  await framePainted(page);
+  await (await page.$('#track-file')).uploadFile(file);
+  await page.waitForFunction(() => document.getElementById('example').value === '');
+  assert.equal(await page.$eval('#track-text', (e) => e.value),
+               bytes.toString('latin1').replace(/\r/g, '\n'));
+  const got = want.route === null ? await runEnded(page) : null;
+  if (got) {
+    assert.deepEqual(got, { code: want.code, stdout: want.stdout, stderr: want.stderr });
+  } else {
+    await framePainted(page);
+    assert.deepEqual(await trace(page), want.route);
+  }
+  await settled(page);
+  assert.equal(screenDifference(await canvasIndices(page), want.screenshot), null);
+  await closePage(page);
+  rmSync(dir, { recursive: true, force: true });
+});
+
+test('a track typed into the editor runs with CR LF line ends, and its link shares it', async () => {
+  const want = runNative(small, ['--headless', '--screenshot', 'screen.png']);
+  const page = await openPage(browser, site, '?example=twist');
+  await framePainted(page);
+  await page.click('#track-text', { clickCount: 3 });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Delete');
+  await page.type('#track-text', small.toString('latin1').replace(/\r\n/g, '\n'));
+  // Run ends the run in progress (twist, waiting for the mouse) and starts one on the text.
+  await page.click('#run');
+  await page.waitForFunction(() => document.getElementById('exit-code').textContent === '' &&
+                             Number(document.getElementById('screen').dataset.frames) > 0);
+  assert.deepEqual(await trace(page), want.route);
+  await settled(page);
+  assert.equal(screenDifference(await canvasIndices(page), want.screenshot), null);
+
+  const link = await page.$eval('#share-link', (a) => a.href);
+  assert.match(link, /#track=/);
+  const shared = await openPage(browser, site, link.slice(site.url.length));
+  await framePainted(shared);
+  assert.equal(await shared.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
+  assert.deepEqual(await trace(shared), want.route);
+  await closePage(shared);
+  await closePage(page);
+});
