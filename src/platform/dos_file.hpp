@@ -83,6 +83,25 @@ struct TextFile {
     ~TextFile();  // releases the handle without flushing
 };
 
+// Watches a file variable, look after look, for the moment a file that was open for writing has
+// been closed: the program's one file variable holds the map file first and the route file from
+// the end of the search on, and the trace closes it once it has written the route.
+class CloseWatch {
+public:
+    explicit CloseWatch(const TextFile& file) : file_(file) {}
+    // True from the first look that finds the file closed after a look found it open for writing.
+    bool Closed() {
+        if (file_.mode == FileMode::Output) {
+            sawOutput_ = true;
+        }
+        return sawOutput_ && file_.mode == FileMode::Closed;
+    }
+
+private:
+    const TextFile& file_;
+    bool sawOutput_ = false;
+};
+
 // Each operation that can fail takes the site its file check reports.
 
 // Binds a name (no check; a name longer than the capacity is cut, as binding never fails).

@@ -43,15 +43,12 @@ private:
 // it does while a user holds the button.
 class TraceOnceMouse final : public MouseDevice {
 public:
-    explicit TraceOnceMouse(const TextFile& routeFile) : file_(routeFile) {}
+    explicit TraceOnceMouse(const TextFile& routeFile) : routeClosed_(routeFile) {}
     TraceOnceMouse(const TextFile& routeFile, const Int16& traceRow, const Int16& traceCol)
-        : file_(routeFile), row_(&traceRow), col_(&traceCol) {}
+        : routeClosed_(routeFile), row_(&traceRow), col_(&traceCol) {}
 
     MouseReading Read() override {
-        if (file_.mode == FileMode::Output) {
-            sawOutput_ = true;
-        }
-        if (sawOutput_ && file_.mode == FileMode::Closed) {
+        if (routeClosed_.Closed()) {
             return MouseReading{RightButton, 0, 0};
         }
         if (row_ != nullptr) {
@@ -71,10 +68,9 @@ public:
     bool StoodStill() const { return stoodStill_; }
 
 private:
-    const TextFile& file_;
+    CloseWatch routeClosed_;
     const Int16* row_ = nullptr;
     const Int16* col_ = nullptr;
-    bool sawOutput_ = false;
     bool stoodStill_ = false;
     std::size_t reads_ = 0;
     Int16 lastRow_ = 0;

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  canvasIndices, closePage, framePainted, launchBrowser, offeredRoute, openPage, runEnded,
+  canvasIndices, checkShows, closePage, framePainted, launchBrowser, offeredRoute, openPage, runEnded,
   runNative, screenCentre, screenDifference, serve, setting, settled,
 } from './support.mjs';
 
@@ -70,8 +70,9 @@ test('a track from the file input is run as its exact bytes', async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-test('a track typed into the editor runs with CR LF line ends, and its link shares it', async () => {
+test('a track typed into the editor is checked and runs with CR LF line ends, and its link shares it', async () => {
   const want = runNative(small, ['--headless', '--screenshot', 'screen.png']);
+  const check = runNative(small, ['--check']);
   const page = await openPage(browser, site, '?example=twist');
   await framePainted(page);
   await page.click('#track-text', { clickCount: 3 });
@@ -80,6 +81,7 @@ test('a track typed into the editor runs with CR LF line ends, and its link shar
   await page.keyboard.up('Control');
   await page.keyboard.press('Delete');
   await page.type('#track-text', small.toString('latin1').replace(/\r\n/g, '\n'));
+  await checkShows(page, check.stdout);
   // Run ends the run in progress (twist, waiting for the mouse) and starts one on the text.
   await page.click('#run');
   await page.waitForFunction(() => document.getElementById('exit-code').textContent === '' &&

@@ -1,12 +1,13 @@
-// Every example in the page, against the native program's --headless results on the same
-// track: the canvas once the map is drawn and after the trace, pixel for pixel; the route file,
-// byte for byte; the exit code, standard output and standard error of the runs that stop.
+// Every example in the page, against the native program's results on the same track: the
+// canvas once the map is drawn and after the trace, pixel for pixel, against --headless
+// --screenshot; the route file, byte for byte; the exit code, standard output and standard error
+// of the runs that stop; the check panel against --check.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  canvasIndices, closePage, framePainted, frames, launchBrowser, offeredRoute, openPage,
+  canvasIndices, checkShows, closePage, framePainted, frames, launchBrowser, offeredRoute, openPage,
   runEnded, runNative, screenCentre, screenDifference, serve, setting, settled,
 } from './support.mjs';
 
@@ -31,7 +32,8 @@ function native(track) {
   const drawn = runNative(track, ['--headless', '--mouse', 'right', '--screenshot', 'screen.png'],
                           { right: '' });
   const traced = runNative(track, ['--headless', '--screenshot', 'screen.png']);
-  return { drawn, traced };
+  const check = runNative(track, ['--check']);
+  return { drawn, traced, check };
 }
 
 test('the page offers every example', async () => {
@@ -51,6 +53,7 @@ for (const name of names) {
     const track = readFileSync(trackFile);
     const want = native(track);
     const page = await openPage(browser, site, `?example=${name}`);
+    await checkShows(page, want.check.stdout);
     if (want.drawn.route === null) {
       // The program stops before the trace: the screen as it stopped, its message and code.
       const got = await runEnded(page);

@@ -260,3 +260,14 @@ export async function screenCentre(page) {
   const box = await (await page.$('#screen')).boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
+
+// Until the check panel shows `text`; fails with what it shows instead.
+export async function checkShows(page, text) {
+  try {
+    await page.waitForFunction((t) => document.getElementById('check').textContent === t,
+                               { timeout: 10000 }, text);
+  } catch (e) {
+    const shown = await page.$eval('#check', (c) => c.textContent);
+    throw new Error(`the check panel shows ${JSON.stringify(shown)}, not ${JSON.stringify(text)}`);
+  }
+}

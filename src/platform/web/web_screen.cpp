@@ -126,12 +126,8 @@ void WebScreen::ShowIfChanged() {
 }
 
 void WebScreen::WatchRouteFile() {
-    // The one file variable holds the map file first (input) and the route file from the end
-    // of the search on (output); the trace closes it when it has written the route.
-    if (routeFile_.mode == FileMode::Output) {
-        routeOpen_ = true;
-    } else if (routeOpen_ && !routeClosed_ && routeFile_.mode == FileMode::Closed) {
-        routeClosed_ = true;
+    if (!routeOffered_ && routeClosed_.Closed()) {
+        routeOffered_ = true;
         gridrace_web_route_closed();
     }
 }

@@ -25,7 +25,7 @@ class WebScreen final : public GraphicsAdapter, public MouseDevice {
 public:
     // `routeFile` is the file variable that will hold the route file: the page is told as soon
     // as the program has closed it, so that it can offer the file at once.
-    explicit WebScreen(const TextFile& routeFile) : routeFile_(routeFile) {}
+    explicit WebScreen(const TextFile& routeFile) : routeClosed_(routeFile) {}
 
     // Takes the page's canvas; false when the page has none.
     bool Open(std::string_view driverDirectory, GraphicsKernel& kernel) override;
@@ -46,11 +46,10 @@ private:
     // Tells the page once when the route file has been written and closed.
     void WatchRouteFile();
 
-    const TextFile& routeFile_;
+    CloseWatch routeClosed_;
+    bool routeOffered_ = false;
     GraphicsKernel* kernel_ = nullptr;
     bool open_ = false;
-    bool routeOpen_ = false;
-    bool routeClosed_ = false;
     double lastTurnMs_ = 0;  // when the browser last had a turn
 };
 
