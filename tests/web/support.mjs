@@ -99,7 +99,9 @@ export function runNative(track, args, files = {}) {
   try {
     writeFileSync(join(dir, 'mapa11.txt'), track);
     for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), bytes);
-    const result = spawnSync(setting('GRIDRACE_NATIVE'), args, { cwd: dir, timeout: 60000 });
+    const program = setting('GRIDRACE_NATIVE');
+    if (!existsSync(program)) throw new Error(`no native program at ${program}: build the release preset first`);
+    const result = spawnSync(program, args, { cwd: dir, timeout: 60000 });
     if (result.error) throw result.error;
     const route = join(dir, 'vystup.out');
     const read = (name) => (existsSync(join(dir, name)) ? readFileSync(join(dir, name)) : null);

@@ -13,10 +13,13 @@
   const exampleChoice = $('example');
   const statusLine = $('status');
 
-  // The program is compiled once; every instance is made from it.
+  // The program is compiled once; every instance is made from it. Compiling while it loads
+  // needs the server to call it application/wasm; any other server gets the plain way.
+  const compileWhole = () =>
+    fetch('gridrace.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
   const compiled = WebAssembly.compileStreaming
-    ? WebAssembly.compileStreaming(fetch('gridrace.wasm'))
-    : fetch('gridrace.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+    ? WebAssembly.compileStreaming(fetch('gridrace.wasm')).catch(compileWhole)
+    : compileWhole();
 
   // Bytes as text, one character per byte, and back: what a file holds survives the editor.
   const latin1 = (bytes) => {
