@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -157,6 +158,7 @@ TEST_P(WindowOn, ShowsTheScreenScaledAndRedrawsWhenExposed) {
     XDoTool({"windowunmap", "--sync", std::to_string(w.id)});
     XDoTool({"windowmap", "--sync", std::to_string(w.id)});
     EXPECT_NE(w.Differences(d.depth), "") << "the window kept its contents: nothing to expose";
+    std::this_thread::sleep_for(50ms);  // a frame since the last showing
     w.window.Read();
     EXPECT_EQ(w.Differences(d.depth), "");
 
@@ -313,6 +315,63 @@ TEST(Window, AButtonReleasedWhileTheWindowIsAwayCountsAsReleased) {
     }
 }
 
+TEST(Window, ResizedMaximisedOrFullscreenShowsThePictureCentredAtTheLargestFactor) {
+    OpenWindow w(2560, 1440, 24, /*managed=*/true);
+    ASSERT_TRUE(w.Start());
+    DrawPattern(w.kernel, 0);
+    w.window.Reset();
+    w.window.ShowCursor();
+    const std::string id = std::to_string(w.id);
+    XDoTool({"windowactivate", "--sync", id});
+    const test::Picture screen = test::ScreenPicture(w.kernel.GetScreen());
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        // The window's size afterwards; 0 x 0: as the window manager likes, but not the whole
+        // screen; -1 x -1: the same, a window again (SDL restores the size it had before the
+        // maximising).
+        int width, height;
+        int scale;  // 0 when any
+    };
+    auto key = [&](const char* keys) { return [=] { XDoTool({"key", "--clearmodifiers", keys}); }; };
+    const Step steps[] = {
+        {"resized", [&] { XDoTool({"windowsize", "--sync", id, "1000", "700"}); }, 1000, 700, 1},
+        {"resized below the smallest size",
+         [&] { XDoTool({"windowsize", id, "300", "200"}); }, 640, 480, 1},
+        {"maximised", [&] { test::ToggleWindowState(w.id, "MAXIMIZED_VERT", "MAXIMIZED_HORZ"); },
+         0, 0, 2},
+        {"fullscreen by F11", key("F11"), 2560, 1440, 3},
+        {"back by F11", key("F11"), -1, -1, 0},
+        {"fullscreen by Alt+Enter", key("alt+Return"), 2560, 1440, 3},
+        {"back by Alt+Enter", key("alt+Return"), -1, -1, 0},
+        {"fullscreen asked of the window manager",
+         [&] { test::ToggleWindowState(w.id, "FULLSCREEN"); }, 2560, 1440, 3},
+        {"back", [&] { test::ToggleWindowState(w.id, "FULLSCREEN"); }, -1, -1, 0},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        int width = 0, height = 0;
+        std::string differences;
+        bool settled = test::WaitFor(
+            [&] {
+                // The window handles what came and shows the screen again, as at a poll.
+                w.window.ShowCursor();
+                test::Picture shown = test::CaptureWindow(w.id);
+                differences = test::CentredScreenDifferences(shown, screen, 24);
+                width = shown.width;
+                height = shown.height;
+                bool size = step.width > 0 ? width == step.width && height == step.height
+                                           : width < 2560 || height < 1440;
+                return differences.empty() && size &&
+                       (step.scale == 0 || w.window.Scale() == step.scale);
+            },
+            10s);
+        EXPECT_TRUE(settled) << step.name << ": " << width << " x " << height << " at factor "
+                             << w.window.Scale() << "; " << differences;
+    }
+}
+
 TEST(Window, CloseAndTerminationReadAsTheRightButton) {
     struct Case {
         const char* name;
@@ -323,6 +382,10 @@ TEST(Window, CloseAndTerminationReadAsTheRightButton) {
          [](unsigned long window) { ASSERT_TRUE(test::SendCloseRequest(window)); }},
         {"SIGTERM", [](unsigned long) { ::kill(::getpid(), SIGTERM); }},
         {"SIGINT", [](unsigned long) { ::kill(::getpid(), SIGINT); }},
+        {"SIGHUP", [](unsigned long) { ::kill(::getpid(), SIGHUP); }},
+        {"Esc", [](unsigned long) { XDoTool({"key", "Escape"}); }},
+        {"q", [](unsigned long) { XDoTool({"key", "q"}); }},
+        {"Ctrl+Q", [](unsigned long) { XDoTool({"key", "ctrl+q"}); }},
     };
     for (const Case& c : cases) {
         OpenWindow w(800, 600, 24);

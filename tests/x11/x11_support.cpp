@@ -461,6 +461,32 @@ bool DestroyWindow(unsigned long window) {
     return true;
 }
 
+bool ToggleWindowState(unsigned long window, const char* first, const char* second) {
+    Connection display;
+    if (!display) {
+        return false;
+    }
+    auto state = [&](const char* name) -> long {
+        return name == nullptr ? 0
+                               : static_cast<long>(XInternAtom(
+                                     display.get(), ("_NET_WM_STATE_" + std::string(name)).c_str(),
+                                     False));
+    };
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // toggle
+    event.xclient.data.l[1] = state(first);
+    event.xclient.data.l[2] = state(second);
+    event.xclient.data.l[3] = 1;  // asked by an application
+    bool sent = XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                           SubstructureRedirectMask | SubstructureNotifyMask, &event) != 0;
+    XSync(display.get(), False);
+    return sent;
+}
+
 bool SendCloseRequest(unsigned long window) {
     Connection display;
     if (!display) {
@@ -491,13 +517,13 @@ Picture ScreenPicture(const Screen& screen) {
     return p;
 }
 
-std::string ScreenDifferences(const Picture& window, int scale, const Picture& screen, int depth) {
+namespace {
+
+// Compares every pixel of `window` with the colour `expected` gives it; `describe` names the
+// place of the first that differs.
+template <typename Expected, typename Describe>
+std::string Differences(const Picture& window, int depth, Expected expected, Describe describe) {
     std::ostringstream out;
-    if (window.width != screen.width * scale || window.height != screen.height * scale) {
-        out << "the window shows " << window.width << " x " << window.height << ", not "
-            << screen.width << " x " << screen.height << " scaled by " << scale;
-        return out.str();
-    }
     // Bits of red, green and blue that the display keeps. ImageMagick widens the 5- and 6-bit
     // channels of a 16-bit dump a step too high (0 reads as 8); the palette's levels lie ten and
     // more steps apart, so one step of slack still tells every colour from every other.
@@ -507,17 +533,17 @@ std::string ScreenDifferences(const Picture& window, int scale, const Picture& s
     for (int y = 0; y < window.height; ++y) {
         for (int x = 0; x < window.width; ++x) {
             const std::uint8_t* got = window.At(x, y);
-            const std::uint8_t* want = screen.At(x / scale, y / scale);
+            const std::uint8_t* want = expected(x, y);
             bool same = true;
             for (int i = 0; i < 3; ++i) {
                 same = same &&
                        std::abs((got[i] >> (8 - bits[i])) - (want[i] >> (8 - bits[i]))) <= slack;
             }
             if (!same && differ++ == 0) {
-                out << "window pixel (" << x << ", " << y << ") of screen pixel (" << x / scale
-                    << ", " << y / scale << ") is rgb(" << int(got[0]) << ", " << int(got[1])
-                    << ", " << int(got[2]) << "), should be rgb(" << int(want[0]) << ", "
-                    << int(want[1]) << ", " << int(want[2]) << ")";
+                out << "window pixel (" << x << ", " << y << ") of " << describe(x, y) << " is rgb("
+                    << int(got[0]) << ", " << int(got[1]) << ", " << int(got[2])
+                    << "), should be rgb(" << int(want[0]) << ", " << int(want[1]) << ", "
+                    << int(want[2]) << ")";
             }
         }
     }
@@ -525,6 +551,47 @@ std::string ScreenDifferences(const Picture& window, int scale, const Picture& s
         out << "; " << differ << " window pixels differ";
     }
     return out.str();
+}
+
+}  // namespace
+
+std::string ScreenDifferences(const Picture& window, int scale, const Picture& screen, int depth) {
+    if (window.width != screen.width * scale || window.height != screen.height * scale) {
+        std::ostringstream out;
+        out << "the window shows " << window.width << " x " << window.height << ", not "
+            << screen.width << " x " << screen.height << " scaled by " << scale;
+        return out.str();
+    }
+    return Differences(
+        window, depth, [&](int x, int y) { return screen.At(x / scale, y / scale); },
+        [&](int x, int y) {
+            return "screen pixel (" + std::to_string(x / scale) + ", " +
+                   std::to_string(y / scale) + ")";
+        });
+}
+
+std::string CentredScreenDifferences(const Picture& window, const Picture& screen, int depth) {
+    const int scale =
+        std::max(1, std::min(window.width / screen.width, window.height / screen.height));
+    const int left = (window.width - screen.width * scale) / 2;
+    const int top = (window.height - screen.height * scale) / 2;
+    static const std::uint8_t black[3] = {0, 0, 0};
+    auto inside = [&](int sx, int sy) {
+        return sx >= 0 && sy >= 0 && sx < screen.width * scale && sy < screen.height * scale;
+    };
+    return Differences(
+        window, depth,
+        [&](int x, int y) {
+            int sx = x - left, sy = y - top;
+            return inside(sx, sy) ? screen.At(sx / scale, sy / scale) : black;
+        },
+        [&](int x, int y) {
+            int sx = x - left, sy = y - top;
+            return inside(sx, sy) ? "screen pixel (" + std::to_string(sx / scale) + ", " +
+                                        std::to_string(sy / scale) + ") at factor " +
+                                        std::to_string(scale)
+                                  : std::string("the border");
+        });
 }
 
 bool FindPicture(const Picture& whole, const Picture& part, int& x, int& y) {

@@ -128,6 +128,10 @@ bool FrameGeometry(unsigned long window, int& x, int& y, int& width, int& height
 // Destroys a window of another client.
 bool DestroyWindow(unsigned long window);
 
+// Asks the window manager to toggle the states `first` and `second` (may be null) of a window,
+// named as in _NET_WM_STATE_FULLSCREEN without the prefix ("FULLSCREEN", "MAXIMIZED_VERT").
+bool ToggleWindowState(unsigned long window, const char* first, const char* second = nullptr);
+
 // Asks a window to close, as a desktop's close button does (WM_DELETE_WINDOW).
 bool SendCloseRequest(unsigned long window);
 
@@ -150,6 +154,10 @@ std::string ScreenDifferences(const Picture& window, int scale, const Picture& s
 
 // Where `part` lies in `whole`, pixel for pixel, as its top-left corner; false when nowhere.
 bool FindPicture(const Picture& whole, const Picture& part, int& x, int& y);
+
+// Compares a picture of a window of any size with the screen it should show: at the largest
+// whole factor that fits, centred, the rest black. As ScreenDifferences otherwise.
+std::string CentredScreenDifferences(const Picture& window, const Picture& screen, int depth);
 
 // Any picture file that ImageMagick reads (a PNG, an X window dump), converted by it; empty
 // picture on failure.

@@ -132,7 +132,8 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
     // Hidden until it has the size and place that fit the desktop with the window's frame.
     int scale = ScaleToFit(usable.w, usable.h);
     window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               ScreenWidth * scale, ScreenHeight * scale, SDL_WINDOW_HIDDEN);
+                               ScreenWidth * scale, ScreenHeight * scale,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     // The kernel's screen, read in place: the palette surface only points at it.
     indexed_ = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(&kernel.GetScreen().pixels[0][0]), ScreenWidth, ScreenHeight, 8,
@@ -154,6 +155,9 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
     WatchHangUp();
     // The cursor appears when the program shows it (mouse function 1).
     SDL_ShowCursor(SDL_DISABLE);
+    // Any size the user gives it, the screen once at the least; the picture is drawn at the
+    // largest whole factor that fits, centred (see Present).
+    SDL_SetWindowMinimumSize(window_, ScreenWidth, ScreenHeight);
     FitInto(usable);
     SDL_ShowWindow(window_);
     // A window that cannot be drawn into would wait for clicks on a picture that never appears:
@@ -336,9 +340,44 @@ void SdlWindow::Handle(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             pressedSinceRead_ |= ButtonBit(event.button.button);
             break;
+        case SDL_KEYDOWN:
+            HandleKey(event.key);
+            break;
         default:
             break;
     }
+}
+
+void SdlWindow::HandleKey(const SDL_KeyboardEvent& key) {
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    const bool other = (key.keysym.mod & (KMOD_ALT | KMOD_GUI)) != 0;
+    switch (key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_q:  // alone or with Ctrl
+            // As the close button: the end, as the right button.
+            quit_ = quit_ || !other;
+            break;
+        case SDLK_F11:
+            if (key.repeat == 0 && !other) {
+                ToggleFullscreen();
+            }
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if (key.repeat == 0 && alt) {
+                ToggleFullscreen();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlWindow::ToggleFullscreen() {
+    // The desktop's own resolution: the picture is scaled and centred in it as in any window.
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    exposed_ = true;
 }
 
 Word SdlWindow::HeldButtons() {
@@ -393,9 +432,10 @@ void SdlWindow::PresentIfDue() {
     if (!PresentWaiting()) {
         return;
     }
-    // An exposed window is drawn at once; a change waits for the next frame.
+    // At most once per frame, for changes and exposes alike: a window dragged over this one
+    // exposes it without pause.
     std::uint64_t now = SDL_GetTicks64();
-    if (!exposed_ && now < nextPresentAt_) {
+    if (now < nextPresentAt_) {
         return;
     }
     Present();

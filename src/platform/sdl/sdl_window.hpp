@@ -3,9 +3,10 @@
 // One object is both the graphics adapter and the mouse device, because both live on the same
 // window and the same event queue. It never draws per pixel: the kernel keeps plotting into its
 // own screen, and the window shows that screen when the program calls the mouse driver (the only
-// times the program hands over control), when the picture has changed since the last showing, at
-// most once per frame of the display, and whenever the window system asks for the window to be
-// drawn again (expose).
+// times the program hands over control), when the picture has changed since the last showing or
+// the window system asked for the window to be drawn again (expose), at most once per frame of
+// the display. The picture is drawn at the largest whole factor that fits the window, centred on
+// black, whatever size the user or the window manager gives the window.
 //
 // The program polls the buttons in a loop that never waits. While the left button alone is held,
 // every read answers at once, so each poll still makes one trace step. In any other state that
@@ -64,6 +65,9 @@ private:
     // Sizes and places the window to show the screen at the largest whole factor that fits
     // `usable` with the window's frame.
     void FitInto(const SDL_Rect& usable);
+    // Esc, q and Ctrl+Q close the window; F11 and Alt+Enter toggle fullscreen.
+    void HandleKey(const SDL_KeyboardEvent& key);
+    void ToggleFullscreen();
     Word HeldButtons();
     // The pointer's position in screen pixels.
     void Position(Word& x, Word& y) const;
