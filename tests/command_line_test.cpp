@@ -30,6 +30,8 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--headless", "--mouse"}, "option --mouse needs a file name"},
         {{"--headless", "--screenshot"}, "option --screenshot needs a file name"},
         {{"--mouse", "good.mouse"}, "--mouse needs --headless"},
+        {{"--headless", "--message-box"}, "--message-box needs the window, not --headless"},
+        {{"--check", "--message-box"}, "--check takes no other option"},
         {{"--headless", "--mouse", "missing.mouse"}, "cannot read mouse file 'missing.mouse'"},
         {{"--headless", "--mouse", "folder.mouse"}, "cannot read mouse file 'folder.mouse'"},
         {{"--headless", "--mouse", "bad.mouse"}, "mouse file 'bad.mouse' line 2"},

@@ -8,7 +8,8 @@
 namespace gridrace {
 
 std::string UsageText() {
-    return "Usage: gridrace [--headless [--mouse FILE] [--screenshot OUT.png]]\n"
+    return "Usage: gridrace [--message-box]\n"
+           "       gridrace --headless [--mouse FILE] [--screenshot OUT.png]\n"
            "       gridrace --check [FILE]\n"
            "       gridrace --help | --version\n"
            "\n"
@@ -21,6 +22,8 @@ std::string UsageText() {
            "                      (1 left, 2 right); afterwards the right button is pressed.\n"
            "                      Without it the left button is held until the route is written.\n"
            "  --screenshot FILE   write the screen as a PNG when the program ends\n"
+           "  --message-box       also show the message of a run-time error stop or of the\n"
+           "                      no-route end in a message box (for runs without a terminal)\n"
            "  --check [FILE]      tell what is wrong with the track FILE (default mapa11.txt),\n"
            "                      how the program would end on it and the shortest route the\n"
            "                      move rules allow; opens no window and writes no file.\n"
@@ -51,6 +54,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(opt.mouseFile)) {
                 return fail("option --mouse needs a file name");
             }
+        } else if (a == "--message-box") {
+            opt.messageBox = true;
         } else if (a == "--check") {
             opt.check = DefaultCheckFile;
             if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
@@ -67,7 +72,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opt.help || opt.version) {
         return ParseResult{opt, {}};
     }
-    if (opt.check && (opt.headless || opt.mouseFile || opt.screenshot)) {
+    if (opt.check && (opt.headless || opt.mouseFile || opt.screenshot || opt.messageBox)) {
         return fail("--check takes no other option");
     }
     if (opt.mouseFile && !opt.headless) {
@@ -75,6 +80,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (opt.screenshot && !opt.headless) {
         return fail("--screenshot needs --headless");
+    }
+    if (opt.messageBox && opt.headless) {
+        return fail("--message-box needs the window, not --headless");
     }
     return ParseResult{opt, {}};
 }

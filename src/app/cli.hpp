@@ -16,6 +16,8 @@ struct Options {
     std::optional<std::string> mouseFile;   // button states for a headless run
     std::optional<std::string> screenshot;  // PNG of the screen at the end
     std::optional<std::string> check;       // the track to check instead of running
+    // A run-time error stop or the no-route end shows its message in a message box too.
+    bool messageBox = false;
 };
 
 // The track that --check reads when it is given no file.

@@ -8,6 +8,7 @@
 #include "app/cli.hpp"
 #include "app/program_end.hpp"
 #include "driver/program.hpp"
+#include "platform/halt.hpp"
 #include "platform/headless_mouse.hpp"
 #include "platform/png/screenshot.hpp"
 #include "platform/window/window_module.hpp"
@@ -41,6 +42,19 @@ public:
     MouseReading Read() override { return MouseReading{0, 0, 0}; }
 };
 
+// The lines of a stop as one text: the line of standard output and, after a blank line, the one
+// of standard error, without their line ends.
+std::string MessageText(std::string out, std::string err) {
+    auto trim = [](std::string& line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.pop_back();
+        }
+    };
+    trim(out);
+    trim(err);
+    return err.empty() ? out : out + "\n\n" + err;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +79,8 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<GraphicsAdapter> adapter;
     std::shared_ptr<MouseDevice> mouse;
+    const WindowModule* window = nullptr;
+    std::string windowError;
     if (opt.headless) {
         adapter = std::make_unique<HeadlessAdapter>();
         if (opt.mouseFile) {
@@ -78,7 +94,7 @@ int main(int argc, char** argv) {
         } else {
             mouse = std::make_unique<TraceOnceMouse>(state.textFile);
         }
-    } else if (std::string error; const WindowModule* window = FindWindowModule(error)) {
+    } else if ((window = FindWindowModule(windowError)) != nullptr) {
         // One window shows the screen and brings the mouse.
         WindowParts parts = window->makeWindow(std::string("gridrace - ") + MapFileName);
         adapter = std::move(parts.adapter);
@@ -86,13 +102,21 @@ int main(int argc, char** argv) {
     } else {
         // Without the window's libraries graphics start-up fails as it does without a display;
         // the line tells why.
-        if (!error.empty()) {
-            WriteAll(STDERR_FILENO, "gridrace: " + error + "\n");
+        if (!windowError.empty()) {
+            WriteAll(STDERR_FILENO, "gridrace: " + windowError + "\n");
         }
         mouse = std::make_unique<NoMouse>();
     }
 
     GraphicsKernel kernel(adapter.get());
     Platform platform{kernel, *mouse};
-    RunToEnd(state, platform, [&] { SaveScreenshot(opt, kernel); });
+    // Started without a terminal, the user sees neither line of a stop: they go into a message
+    // box, which the program waits for. A failed graphics start-up has no display to show it on.
+    auto showStop = [&](const ProgramHalt& halt, const std::string& hint) {
+        if (opt.messageBox && window != nullptr &&
+            dynamic_cast<const GraphicsNotInitialised*>(&halt) == nullptr) {
+            window->showMessage("gridrace", MessageText(halt.Output(), hint));
+        }
+    };
+    RunToEnd(state, platform, [&] { SaveScreenshot(opt, kernel); }, showStop);
 }

@@ -20,13 +20,18 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
-void RunToEnd(RaceState& state, Platform& platform, const std::function<void()>& atEnd) {
+void RunToEnd(RaceState& state, Platform& platform, const std::function<void()>& atEnd,
+              const std::function<void(const ProgramHalt&, const std::string&)>& afterStop) {
     try {
         RunProgram(state, platform);
     } catch (const ProgramHalt& halt) {
         atEnd();
+        const std::string hint = TrackStopHint(halt);
         WriteAll(STDOUT_FILENO, halt.Output());
-        WriteAll(STDERR_FILENO, TrackStopHint(halt));
+        WriteAll(STDERR_FILENO, hint);
+        if (afterStop) {
+            afterStop(halt, hint);
+        }
         ::_exit(halt.ExitCode());
     }
     atEnd();

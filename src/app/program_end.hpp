@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/race_state.hpp"
+#include "platform/halt.hpp"
 #include "platform/platform.hpp"
 
 namespace gridrace {
@@ -17,9 +18,11 @@ void WriteAll(int fd, const std::string& text);
 // cause to standard error when the track caused it, and the process ends with the stop's exit
 // code at once, with no clean-up of the program's own: buffered file text is lost, files and
 // graphics are left as they are for the operating system to release. `atEnd` runs first, in
-// either case, while the screen is as the program left it.
-[[noreturn]] void RunToEnd(RaceState& state, Platform& platform,
-                           const std::function<void()>& atEnd);
+// either case, while the screen is as the program left it. `afterStop`, when given, runs after
+// a stop's lines were written, with the stop and its line for standard error (may be empty).
+[[noreturn]] void RunToEnd(
+    RaceState& state, Platform& platform, const std::function<void()>& atEnd,
+    const std::function<void(const ProgramHalt&, const std::string&)>& afterStop = nullptr);
 
 // gridrace --check on the track `path`: the findings on standard output; returns the exit code.
 int RunCheck(const std::string& path);

@@ -160,6 +160,39 @@ TEST(WindowRun, LosingTheDisplayEndsAsTheCloseButtonDoes) {
     }
 }
 
+TEST(WindowRun, WithMessageBoxAStopShowsItsLinesUntilReturnIsPressed) {
+    struct Case {
+        const char* example;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"alley", 3, "No route: the finish cannot be reached.\r\n"},
+        {"edge", 201, test::RuntimeErrorLine(201, "HasOpenNeighbour (neighbour cell index)")},
+    };
+    for (const Case& c : cases) {
+        test::XServer x(1280, 1024, 24);
+        ASSERT_NE(x.Display(), "") << x.Error();
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt",
+                        test::ReadFile(test::SourceDir() + "/examples/" + c.example + "/mapa11.txt"));
+        test::Child program({test::GridraceBinary(), "--message-box"}, dir.Path());
+        // The lines are written at once; the program waits until the box is dismissed.
+        unsigned long box = test::FindWindow("gridrace", 10s);
+        ASSERT_NE(box, 0u) << c.example << ": no message box; " << program.Err();
+        EXPECT_EQ(program.Out(), c.out) << c.example;
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(program.Running()) << c.example;
+        ASSERT_EQ(test::Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key",
+                             "Return"}),
+                  0);
+        EXPECT_EQ(program.Wait(10s), c.exitCode) << c.example << ": " << program.Err();
+        EXPECT_EQ(program.Out(), c.out) << c.example;
+        // The line that explains the stop is on standard error as without the box.
+        EXPECT_NE(program.Err().find("gridrace --check"), std::string::npos) << program.Err();
+    }
+}
+
 TEST(WindowRun, WaitingForAClickTakesAlmostNoProcessorTime) {
     WindowRun run;
     ASSERT_TRUE(run.Start(kSmallTrack));

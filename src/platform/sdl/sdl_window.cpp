@@ -93,6 +93,10 @@ int ScaleToFit(int w, int h) {
     return std::max(1, std::min(w / ScreenWidth, h / ScreenHeight));
 }
 
+void ShowMessageBox(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
 bool IsNoDisplayDriver(std::string_view driver) {
     return driver == "offscreen" || driver == "dummy";
 }

@@ -32,6 +32,10 @@ int ScaleToFit(int w, int h);
 // Video drivers that answer for no display at all: they show nothing to anybody.
 bool IsNoDisplayDriver(std::string_view driver);
 
+// Shows `text` in SDL's message box titled `title`, with one button that Return and Esc press;
+// returns when it is pressed, or at once when no box can be shown.
+void ShowMessageBox(const std::string& title, const std::string& text);
+
 class SdlWindow final : public GraphicsAdapter, public MouseDevice {
 public:
     // `title` is the window's title.

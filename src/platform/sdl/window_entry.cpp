@@ -12,7 +12,7 @@ WindowParts MakeWindow(const std::string& title) {
     return WindowParts{window, window};
 }
 
-constexpr WindowModule Table{WindowModuleVersion, MakeWindow};
+constexpr WindowModule Table{WindowModuleVersion, MakeWindow, ShowMessageBox};
 
 }  // namespace
 

@@ -22,7 +22,7 @@
 namespace gridrace {
 
 // Raised whenever the table or the objects it hands out change.
-inline constexpr std::uint32_t WindowModuleVersion = 1;
+inline constexpr std::uint32_t WindowModuleVersion = 2;
 
 // A window that is not open yet: graphics start-up opens it. Both parts may be one object.
 struct WindowParts {
@@ -34,6 +34,9 @@ struct WindowModule {
     std::uint32_t version;  // WindowModuleVersion of the build that made the module
     // The window titled `title`.
     WindowParts (*makeWindow)(const std::string& title);
+    // Shows `text` in a message box titled `title` and returns when the user dismisses it
+    // (Return or Esc). Returns at once when no box can be shown.
+    void (*showMessage)(const std::string& title, const std::string& text);
 };
 
 // The module's entry point, under this name.
