@@ -7,7 +7,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  canvasIndices, checkShows, closePage, framePainted, frames, launchBrowser, offeredRoute, openPage,
+  canvasIndices, canvasListeners, checkShows, closePage, framePainted, frames, launchBrowser, offeredRoute, openPage,
   runEnded, runNative, screenCentre, screenDifference, serve, setting, settled,
 } from './support.mjs';
 
@@ -61,6 +61,7 @@ for (const name of names) {
       await settled(page);
       assert.equal(screenDifference(await canvasIndices(page), want.drawn.screenshot), null);
       assert.equal(await offeredRoute(page), null, 'no route file was created');
+      assert.deepEqual(await canvasListeners(page), []);
       await closePage(page);
       return;
     }
@@ -68,6 +69,8 @@ for (const name of names) {
     await settled(page);
     assert.equal(screenDifference(await canvasIndices(page), want.drawn.screenshot), null,
                  'the map as drawn');
+    assert.deepEqual(await canvasListeners(page),
+                     ['contextmenu', 'pointercancel', 'pointerdown', 'pointermove', 'pointerup']);
 
     const at = await screenCentre(page);
     const way = ways[name] || 'mouse';
@@ -92,6 +95,7 @@ for (const name of names) {
     else await page.click('#end');
     assert.deepEqual(await runEnded(page), { code: 0, stdout: '', stderr: '' });
     assert.deepEqual(await offeredRoute(page), want.traced.route);
+    assert.deepEqual(await canvasListeners(page), []);
     await closePage(page);
   });
 }

@@ -273,3 +273,15 @@ export async function checkShows(page, text) {
     throw new Error(`the check panel shows ${JSON.stringify(shown)}, not ${JSON.stringify(text)}`);
   }
 }
+
+// The kinds of event listened to on the canvas: while a run waits, the program's; after it,
+// none, so that nothing keeps an ended program's memory.
+export async function canvasListeners(page) {
+  const session = await page.createCDPSession();
+  const { result } = await session.send('Runtime.evaluate', {
+    expression: "document.getElementById('screen')",
+  });
+  const { listeners } = await session.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+  await session.detach();
+  return [...new Set(listeners.map((l) => l.type))].sort();
+}

@@ -247,6 +247,11 @@
   }
   window.addEventListener('resize', fitScreen);
   fitScreen();
+  // Black, as the screen is before the program draws: every pixel opaque, in palette colour 0.
+  // The program's half asks for the same opaque context.
+  const context = screen.getContext('2d', { alpha: false });
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, screen.width, screen.height);
 
   // ---- Start: the examples, then the track of the address, and a run of it ----
 

@@ -6,7 +6,15 @@
 // gives the page: `endProgram()`, the End button (as the right button, for good).
 
 mergeInto(LibraryManager.library, {
-  $WebScreen__postset: 'Module["endProgram"] = function() { WebScreen.end(); };',
+  // Once the program has ended (by _exit, which runs no exit handlers: it comes through the
+  // page's onExit), the page's elements hold on to nothing of it, and its memory can go.
+  $WebScreen__postset: 'Module["endProgram"] = function() { WebScreen.end(); };' +
+                       '(function(pageOnExit) {' +
+                       '  Module["onExit"] = function(code) {' +
+                       '    WebScreen.detach();' +
+                       '    if (pageOnExit) pageOnExit(code);' +
+                       '  };' +
+                       '})(Module["onExit"]);',
   $WebScreen: {
     canvas: null,
     context: null,
@@ -64,6 +72,11 @@ mergeInto(LibraryManager.library, {
       WebScreen.event = true;
       WebScreen.wake();
     },
+    detach: function() {
+      WebScreen.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
+      WebScreen.listeners = [];
+      if (WebScreen.canvas) WebScreen.canvas.style.cursor = '';
+    },
     listen: function(target, type, handler) {
       target.addEventListener(type, handler);
       WebScreen.listeners.push([target, type, handler]);
@@ -110,9 +123,7 @@ mergeInto(LibraryManager.library, {
 
   gridrace_web_close__deps: ['$WebScreen'],
   gridrace_web_close: function() {
-    WebScreen.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
-    WebScreen.listeners = [];
-    if (WebScreen.canvas) WebScreen.canvas.style.cursor = '';
+    WebScreen.detach();
   },
 
   gridrace_web_show_cursor__deps: ['$WebScreen'],
