@@ -111,7 +111,31 @@ before="$(ticks "$pid")"
 sleep "$idle_seconds"
 after="$(ticks "$pid")"
 peak="$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")"
-finish "$pid"
 awk -v t=$((after - before)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN {
   printf "  processor time %d ms, %.2f %% of a core\n", t * 1000 / hz, t * 100 / hz / s }'
 echo "peak memory (VmHWM): $((peak / 1024)) MiB ($peak KiB)"
+
+# On X without a window manager nothing keeps a covered window's pixels: a small window moved
+# across the program's window without pause exposes it all the time.
+if [ "$system" = x11 ]; then
+  echo "uncovered without pause, $idle_seconds s:"
+  xlogo -geometry 300x300+0+0 &
+  logo=$!
+  i=0
+  while ! id="$(xdotool search --name '^xlogo$' 2>/dev/null | head -n 1)" || [ -z "$id" ]; do
+    i=$((i + 1)); [ $i -gt 500 ] && { echo "xlogo did not start" >&2; exit 1; }
+    sleep 0.01
+  done
+  before="$(ticks "$pid")"
+  end=$(($(date +%s) + idle_seconds))
+  x=0
+  while [ "$(date +%s)" -lt "$end" ]; do
+    xdotool windowmove "$id" "$x" 200
+    x=$(((x + 20) % 1000))
+  done
+  after="$(ticks "$pid")"
+  kill "$logo"
+  awk -v t=$((after - before)) -v hz="$hz" -v s="$idle_seconds" 'BEGIN {
+    printf "  processor time %d ms, %.2f %% of a core\n", t * 1000 / hz, t * 100 / hz / s }'
+fi
+finish "$pid"

@@ -244,6 +244,25 @@ TEST(WindowRun, OnWaylandShowsTheMapAndTracesTheRoute) {
     EXPECT_EQ(program.Out(), "");
 }
 
+TEST(WindowRun, OnWaylandTheCompositorEndingEndsAsTheCloseButtonDoes) {
+    test::XServer x(1280, 1024, 24);
+    ASSERT_NE(x.Display(), "") << x.Error();
+    test::Compositor wayland(1200, 900);
+    ASSERT_EQ(wayland.Error(), "");
+    test::TempDir dir;
+    test::WriteFile(dir / "mapa11.txt", kSmallTrack);
+    test::Child program({test::GridraceBinary()}, dir.Path());
+    // Reading the buttons: the search is over.
+    ASSERT_TRUE(test::WaitFor([&] { return test::FileExists(dir / "vystup.out"); }, 10s))
+        << program.Err();
+    wayland.Stop();
+    EXPECT_EQ(program.Wait(10s), 0) << program.Err();
+    EXPECT_EQ(program.Out(), "");
+    EXPECT_NE(program.Err().find("gridrace: window: the display went away\n"), std::string::npos)
+        << program.Err();
+    EXPECT_EQ(test::ReadFile(dir / "vystup.out"), "");
+}
+
 TEST(WindowRun, OnWaylandWithoutASurfaceGraphicsStartUpFails) {
     test::XServer x(1280, 1024, 24);
     ASSERT_NE(x.Display(), "") << x.Error();

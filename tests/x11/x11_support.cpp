@@ -268,6 +268,11 @@ Compositor::Compositor(int width, int height) {
     }
 }
 
+void Compositor::Stop() {
+    StopServer(pid_);
+    pid_ = -1;
+}
+
 Compositor::~Compositor() {
     StopServer(pid_);
     RestoreEnvironment(kWaylandVariables, previous_);

@@ -64,6 +64,8 @@ public:
     Compositor& operator=(const Compositor&) = delete;
 
     const std::string& Error() const { return error_; }
+    // Ends the compositor now, as when the display goes away under its clients.
+    void Stop();
     // The X window that shows the compositor's output.
     unsigned long Output() const { return output_; }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "platform/sdl/wayland_link.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
 namespace gridrace {
@@ -156,6 +157,7 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
     if (x11_) {
         WatchX11(x11_, DisplayWentAway);
     }
+    wayland_ = WaylandDisplayOf(window_);
     WatchHangUp();
     // The cursor appears when the program shows it (mouse function 1).
     SDL_ShowCursor(SDL_DISABLE);
@@ -237,6 +239,7 @@ void SdlWindow::Shutdown() {
     }
     kernel_ = nullptr;
     x11_ = X11Link{};
+    wayland_ = nullptr;
     scale_ = 0;
 }
 
@@ -316,6 +319,11 @@ void SdlWindow::Handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
+            // SDL's word also for a compositor that went away.
+            if (!gone_ && wayland_ != nullptr && WaylandConnectionBroken(wayland_)) {
+                gone_ = true;
+                SayDisplayWentAway();
+            }
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -354,15 +362,15 @@ void SdlWindow::Handle(const SDL_Event& event) {
 
 void SdlWindow::HandleKey(const SDL_KeyboardEvent& key) {
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    const bool other = (key.keysym.mod & (KMOD_ALT | KMOD_GUI)) != 0;
+    const bool altOrGui = (key.keysym.mod & (KMOD_ALT | KMOD_GUI)) != 0;
     switch (key.keysym.sym) {
         case SDLK_ESCAPE:
         case SDLK_q:  // alone or with Ctrl
             // As the close button: the end, as the right button.
-            quit_ = quit_ || !other;
+            quit_ = quit_ || !altOrGui;
             break;
         case SDLK_F11:
-            if (key.repeat == 0 && !other) {
+            if (key.repeat == 0 && !altOrGui) {
                 ToggleFullscreen();
             }
             break;

@@ -83,6 +83,7 @@ private:
     GraphicsKernel* kernel_ = nullptr;
     SDL_Window* window_ = nullptr;
     X11Link x11_;                       // the window's X connection, when it is on X
+    void* wayland_ = nullptr;           // the window's compositor connection, on Wayland
     SDL_Surface* indexed_ = nullptr;    // the kernel's screen seen as an 8-bit palette surface
     SDL_Surface* converted_ = nullptr;  // the same in the window's pixel format
     int scale_ = 0;
@@ -91,7 +92,7 @@ private:
     bool dirty_ = false;               // a change waits to be shown
     bool exposed_ = false;             // the window system asked for the window to be drawn
     bool quit_ = false;                // the window was closed or the program was asked to end
-    bool gone_ = false;                // the window was destroyed by somebody else
+    bool gone_ = false;                // the window or the display went away
     // A button was held when the window lost the pointer or the focus or was hidden: its release
     // may go elsewhere, so SDL's view of the buttons may be stale.
     bool buttonsUncertain_ = false;

@@ -13,17 +13,17 @@ namespace gridrace {
 
 namespace {
 
+// What WatchX11 watches, and what it found.
 void (*onLost)() = nullptr;
+::Window watched = 0;
+bool windowDestroyed = false;
 XIOErrorHandler previousIoHandler = nullptr;
 XErrorHandler previousErrorHandler = nullptr;
-bool windowDestroyed = false;
 
 int ConnectionBroken(Display*) {
     onLost();
     return 0;  // not reached: Xlib would end the process
 }
-
-::Window watched = 0;
 
 int XError(Display* display, XErrorEvent* error) {
     // A request that names the window after somebody else destroyed it; the news of the
@@ -87,12 +87,9 @@ std::uint32_t X11PointerButtons(const X11Link& link) {
     ::Window root, child;
     int rootX, rootY, x, y;
     unsigned int mask = 0;
-    if (XQueryPointer(display, link.window, &root, &child, &rootX, &rootY, &x, &y, &mask) ==
-            False &&
-        mask == 0) {
-        // On another screen of the server: the mask is still the pointer's.
-        return 0;
-    }
+    // The mask is the pointer's also when the pointer is on another screen of the server (the
+    // call then returns False).
+    XQueryPointer(display, link.window, &root, &child, &rootX, &rootY, &x, &y, &mask);
     std::uint32_t buttons = 0;
     buttons |= (mask & Button1Mask) != 0 ? SDL_BUTTON_LMASK : 0;
     buttons |= (mask & Button2Mask) != 0 ? SDL_BUTTON_MMASK : 0;
