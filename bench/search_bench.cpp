@@ -157,7 +157,7 @@ void RunSearch(benchmark::State& state, const Track& track) {
     state.counters["rounds"] = static_cast<double>(last.rounds);
     state.counters["expanded"] = static_cast<double>(last.expansions);
     state.counters["crashes"] = s->crashNext - 1;
-    state.counters["route"] = last.finishExpanded ? 1 : 0;
+    state.counters["route"] = last.end == SearchEnd::FinishExpanded ? 1 : 0;
     state.counters["visits/s"] =
         benchmark::Counter(visits, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["expansions/s"] = benchmark::Counter(

@@ -37,8 +37,9 @@ TEST(CheckCommand, ReportsAndChangesNothing) {
     test::ProcessResult good = RunGridrace({"--check"}, dir.Path());
     EXPECT_EQ(good.exitCode, 0);
     EXPECT_EQ(good.out,
-              "mapa11.txt: route of 2 moves; shortest possible 2\n"
-              "mapa11.txt: route: 1,1 1,2\n");
+              "mapa11.txt: route of 2 moves, found by the search; shortest possible 2\n"
+              "mapa11.txt: route: 1,1 1,2\n"
+              "mapa11.txt: shortest: 1,1 1,2\n");
     EXPECT_EQ(good.err, "");
 
     test::ProcessResult broken = RunGridrace({"--check", "broken.txt"}, dir.Path());
@@ -181,7 +182,7 @@ TEST(StopHint, OnStandardErrorAfterAStopTheTrackCaused) {
          "Runtime error 201 at HasOpenNeighbour (neighbour cell index).\r\n", 201,
          "first row or first column"},
         {"no route", DosLines({"XXXXX", "XS.CX", "XXXXX"}),
-         "No route: the finish cannot be reached.\r\n", 3, "cannot expand any finish"},
+         "No route: the finish cannot be reached.\r\n", 3, "no sequence of moves"},
         {"a route", kGood, "", 0, ""},
     };
     for (const Case& c : cases) {

@@ -214,7 +214,8 @@ TEST(CheckDiagnostics, SaysHowTheProgramEnds) {
          DosLines(kGood),
          ProgramEnd::RouteWritten,
          0,
-         {"t.txt: route of 2 moves; shortest possible 2", "t.txt: route: 1,1 1,2"}},
+         {"t.txt: route of 2 moves, found by the search; shortest possible 2",
+          "t.txt: route: 1,1 1,2", "t.txt: shortest: 1,1 1,2"}},
         {"a loader stop",
          Repeat("XXXXX\r\n", 102),
          ProgramEnd::Stop,
@@ -244,14 +245,14 @@ TEST(CheckDiagnostics, SaysHowTheProgramEnds) {
           "(exit code 215): the track is one column wide and too long to draw; no route exists "
           "at all under the move rules"}},
         // The finish is reached in the first round, and when the scan comes to it, all its
-        // neighbours are walls or reached: it is never expanded.
-        {"the search misses a route that exists",
+        // neighbours are walls or reached: it is never expanded. The exact route takes over.
+        {"the search gives up on a route that exists",
          DosLines({"XXXXXXX", "XS....X", "X.....X", "X.....X", "X.....X", "X....CX", "XXXXXXX"}),
-         ProgramEnd::NoRoute,
-         3,
-         {"t.txt: no route: the program ends with \"No route: the finish cannot be reached.\" "
-          "(exit code 3), but routes exist that its search misses; shortest possible 3",
-          "t.txt: shortest: 1,1 1,2 2,1"}},
+         ProgramEnd::RouteWritten,
+         0,
+         {"t.txt: route of 3 moves, the exact route, since the search gives up (a whole round "
+          "changes nothing); shortest possible 3",
+          "t.txt: route: 1,1 1,2 2,1", "t.txt: shortest: 1,1 1,2 2,1"}},
         {"no route at all",
          DosLines({"XXXXX", "XS.CX", "XXXXX"}),
          ProgramEnd::NoRoute,

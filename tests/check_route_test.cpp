@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "check/shortest_route.hpp"
+#include "search/exact_route.hpp"
 #include "check/track_check.hpp"
 #include "map/map_loader.hpp"
 #include "test_support.hpp"
@@ -119,11 +119,11 @@ TEST(ShortestRoute, HandWorkedTracks) {
     };
     for (const Case& c : cases) {
         auto s = LoadedBytes(DosLines(c.lines));
-        std::optional<std::vector<Move>> route = FindShortestRoute(*s);
+        std::optional<ExactRoute> route = FindExactRoute(*s);
         ASSERT_EQ(route.has_value(), c.shortest.has_value()) << c.name;
         if (route) {
-            EXPECT_EQ(FormatMoves(*route), *c.shortest) << c.name;
-            EXPECT_EQ(Replay(*s, *route), "") << c.name;
+            EXPECT_EQ(FormatMoves(route->moves), *c.shortest) << c.name;
+            EXPECT_EQ(Replay(*s, route->moves), "") << c.name;
         }
     }
 }
@@ -158,7 +158,8 @@ TEST(ShortestRoute, ThroughACrashTheProgramTakesToo) {
     ASSERT_EQ(r.end, ProgramEnd::RouteWritten);
     EXPECT_EQ(FormatMoves(r.route), "1,1 -1,1");
     EXPECT_EQ(FormatCheck("t.txt", r),
-              "t.txt: route of 2 moves; shortest possible 2\nt.txt: route: 1,1 -1,1\n");
+              "t.txt: route of 2 moves, found by the search; shortest possible 2\n"
+              "t.txt: route: 1,1 -1,1\nt.txt: shortest: 1,1 -1,1\n");
 }
 
 // The program's route and the shortest one on a real track: both legal, the shortest never
@@ -181,18 +182,20 @@ TEST(ShortestRoute, NeverLongerThanTheProgramsRouteOnRealTracks) {
     const std::string dir = test::SourceDir() + "/tests/data/tracks/";
     struct Case {
         const char* file;
-        ProgramEnd end;
+        SearchEnd searchEnd;
         std::size_t route, shortest;
     };
     const Case cases[] = {
-        {"barto_big.txt", ProgramEnd::RouteWritten, 24, 18},
-        {"maze.txt", ProgramEnd::RouteWritten, 13, 8},
-        {"ring5.txt", ProgramEnd::NoRoute, 0, 21},
+        {"barto_big.txt", SearchEnd::FinishExpanded, 24, 18},
+        {"maze.txt", SearchEnd::FinishExpanded, 13, 8},
+        // The program traces the exact route.
+        {"ring5.txt", SearchEnd::Stagnant, 21, 21},
     };
     for (const Case& c : cases) {
         CompareOnTrack(dir + c.file);
         CheckResult r = CheckTrack(dir + c.file);
-        EXPECT_EQ(r.end, c.end) << c.file;
+        EXPECT_EQ(r.end, ProgramEnd::RouteWritten) << c.file;
+        EXPECT_EQ(r.searchEnd, c.searchEnd) << c.file;
         EXPECT_EQ(r.route.size(), c.route) << c.file;
         ASSERT_TRUE(r.shortest.has_value()) << c.file;
         EXPECT_EQ(r.shortest->size(), c.shortest) << c.file;

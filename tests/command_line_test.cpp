@@ -32,6 +32,7 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--mouse", "good.mouse"}, "--mouse needs --headless"},
         {{"--headless", "--message-box"}, "--message-box needs the window, not --headless"},
         {{"--check", "--message-box"}, "--check takes no other option"},
+        {{"--check", "--shortest"}, "--check takes no other option"},
         {{"--headless", "--mouse", "missing.mouse"}, "cannot read mouse file 'missing.mouse'"},
         {{"--headless", "--mouse", "folder.mouse"}, "cannot read mouse file 'folder.mouse'"},
         {{"--headless", "--mouse", "bad.mouse"}, "mouse file 'bad.mouse' line 2"},
@@ -58,6 +59,7 @@ TEST(CommandLine, HelpAndVersion) {
     test::ProcessResult help = RunGridrace({"--help"}, dir.Path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    EXPECT_NE(help.out.find("--shortest"), std::string::npos);
     EXPECT_TRUE(test::DirectoryEntries(dir.Path()).empty());
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "check/track_check.hpp"
 #include "test_support.hpp"
 
 namespace gridrace {
@@ -254,6 +255,64 @@ TEST_P(Example, TrackAndRouteFollowTheRules) {
         all += "\n  " + p;
     }
     EXPECT_TRUE(problems.empty()) << moves.size() << " moves:" << all;
+}
+
+// The real tracks through the binary: every track that has a route gets one that the rules
+// allow, the exact route where the search gives up, and `--shortest` writes exactly the route
+// that `--check` lists as the shortest. A track without a route ends with exit code 3.
+TEST(RealTracks, EveryTrackWithARouteGetsOne) {
+    int routes = 0;
+    for (const std::string& name : test::DirectoryEntries(test::RealTracksDir())) {
+        if (!name.ends_with(".txt")) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const std::string path = test::RealTracksDir() + "/" + name;
+        std::string error;
+        const std::vector<std::string> track = ReadTrack(test::ReadFile(path), error);
+        ASSERT_EQ(error, "");
+        const CheckResult check = CheckTrack(path);
+        ASSERT_TRUE(check.searchedShortest);
+
+        auto run = [&](const std::vector<std::string>& args, std::string& route) {
+            test::TempDir dir;
+            test::WriteFile(dir / "mapa11.txt", test::ReadFile(path));
+            test::ProcessResult r = test::RunGridrace(args, dir.Path());
+            route = test::FileExists(dir / "vystup.out") ? test::ReadFile(dir / "vystup.out") : "";
+            return r;
+        };
+        std::string route, shortest;
+        const test::ProcessResult normal = run({"--headless"}, route);
+        const test::ProcessResult exact = run({"--headless", "--shortest"}, shortest);
+        if (!check.shortest) {
+            EXPECT_EQ(normal.exitCode, 3);
+            EXPECT_EQ(exact.exitCode, 3);
+            continue;
+        }
+        ++routes;
+        ASSERT_EQ(normal.exitCode, 0) << normal.out;
+        ASSERT_EQ(exact.exitCode, 0) << exact.out;
+        for (const std::string* file : {&route, &shortest}) {
+            const std::vector<Move> moves = ReadRoute(*file, error);
+            ASSERT_EQ(error, "");
+            std::string all;
+            for (const std::string& p : RouteProblems(track, moves)) {
+                all += "\n  " + p;
+            }
+            EXPECT_EQ(all, "");
+        }
+        std::string listed = FormatMoves(*check.shortest);
+        std::replace(listed.begin(), listed.end(), ' ', '\n');
+        std::string written = shortest;
+        std::erase(written, '\r');
+        EXPECT_EQ(written, listed + "\n");
+        const bool gaveUp = normal.err.find("the search gives up") != std::string::npos;
+        EXPECT_EQ(gaveUp, check.searchEnd != SearchEnd::FinishExpanded);
+        if (gaveUp) {
+            EXPECT_EQ(route, shortest);
+        }
+    }
+    EXPECT_GT(routes, 0);
 }
 
 // Test names from folder names: letters and digits kept, anything else made "_".

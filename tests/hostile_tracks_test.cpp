@@ -28,6 +28,12 @@ std::string Joined(const Lines& lines, const std::string& end) {
     return out;
 }
 
+// `text` with the first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 // A megabyte of bytes from a fixed seed: the engine's output is the same everywhere.
 std::string RandomBytes() {
     std::mt19937 engine(1);
@@ -40,7 +46,8 @@ std::string RandomBytes() {
 
 // 100 x 100: an open field with a wall in every fourth column of every fourth row, the start
 // and a finish in opposite corners. More than 1000 of the reached cells crash into those walls,
-// and the log fills with their first crashes while the search is still under way.
+// and the log fills with their first crashes while the search is still under way: the search
+// gives up, and the exact route is traced.
 std::string WallGridTrack() {
     Lines grid(100, std::string(100, '.'));
     for (int r = 1; r <= 100; ++r) {
@@ -61,12 +68,14 @@ TEST(HostileTracks, EachEndsInItsOutcome) {
         RuntimeErrorLine(201, "HasOpenNeighbour (neighbour cell index)");
     const std::string mapIndex = RuntimeErrorLine(201, "LoadMap (map index)");
     const test::ChainTrack chain254 = test::ZigZagChain(255, 254);
+    const test::ChainTrack chain255 = test::ZigZagChain(test::ChainCells, 255);
     struct Case {
         const char* name;
         std::string track;
         int exitCode;
         std::string out;
         std::optional<std::string> route;  // empty: no route file may be left
+        bool gaveUp = false;  // the search gives up and the exact route is traced
     };
     const Case cases[] = {
         // One row of one cell holding the Ctrl-Z that an empty file reads as: no start.
@@ -108,11 +117,19 @@ TEST(HostileTracks, EachEndsInItsOutcome) {
          std::nullopt},
         {"\"S\" on column 1", DosLines({"XXXXX", "S...X", "X..CX", "XXXXX"}), 201, neighbourIndex,
          std::nullopt},
-        {"more than 1000 cells crash", WallGridTrack(), 201,
-         RuntimeErrorLine(201, "TryMove (crash log index)"), std::nullopt},
+        {"more than 1000 cells crash", WallGridTrack(), 0, "",
+         Joined({"1,1", "1,2", "2,2", "3,3", "4,4", "5,5", "5,5", "5,5", "5,5", "5,5", "5,5",
+                 "5,5", "5,5", "5,5", "5,5", "5,5", "5,5", "5,5", "5,5", "5,5", "5,4", "5,5"},
+                "\r\n"),
+         true},
         {"a route of 254 moves", chain254.track, 0, "", chain254.route},
-        {"a route of 255 moves", test::ZigZagChain(test::ChainCells, 255).track, 201,
-         RuntimeErrorLine(201, "TryMove (step range)"), std::nullopt},
+        // The search gives up at step 256. The exact route follows the chain but takes each of
+        // its two turns, three steps of 1,1 or -1,1, as one step and one jump of two cells:
+        // 253 moves.
+        {"a route of 255 moves", chain255.track, 0, "",
+         Replaced(Replaced(chain255.route, "1,1\r\n1,1\r\n1,1\r\n", "1,1\r\n2,2\r\n"),
+                  "-1,1\r\n-1,1\r\n-1,1\r\n", "-1,1\r\n-2,2\r\n"),
+         true},
         // Squares of 481 pixels: the pixel row of row 69 passes 32767; 68 rows draw.
         {"1 column, 69 rows", DosLines(Lines(69, "X")), 215,
          RuntimeErrorLine(215, "DrawCell (pixel row)"), std::nullopt},
@@ -127,6 +144,8 @@ TEST(HostileTracks, EachEndsInItsOutcome) {
         ASSERT_FALSE(r.killed) << c.name << ": did not end";
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err.find("the search gives up") != std::string::npos, c.gaveUp)
+            << c.name << ": " << r.err;
         if (c.route) {
             EXPECT_EQ(test::ReadFile(dir / "vystup.out"), *c.route) << c.name;
         } else {

@@ -30,7 +30,7 @@ TEST(SearchRoute, ASmallTrackEndsInTheFirstRound) {
     Searched r = Search({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
     ASSERT_FALSE(r.outcome.halted) << r.outcome.output;
     const RaceState& s = *r.state;
-    EXPECT_TRUE(r.rounds.finishExpanded);
+    EXPECT_EQ(r.rounds.end, SearchEnd::FinishExpanded);
     EXPECT_EQ(r.rounds.rounds, 1);
     EXPECT_EQ(s.finish.row, 4);
     EXPECT_EQ(s.finish.col, 5);
@@ -49,7 +49,7 @@ TEST(SearchRoute, AFinishExpandedInTheThirdRound) {
         Search({"XXXXXXX", "X....CX", "X.....X", "X.....X", "X.S...X", "X.....X", "XXXXXXX"});
     ASSERT_FALSE(r.outcome.halted) << r.outcome.output;
     const RaceState& s = *r.state;
-    EXPECT_TRUE(r.rounds.finishExpanded);
+    EXPECT_EQ(r.rounds.end, SearchEnd::FinishExpanded);
     EXPECT_EQ(r.rounds.rounds, 3);
     EXPECT_EQ(s.finish.row, 2);
     EXPECT_EQ(s.finish.col, 6);
@@ -87,7 +87,7 @@ TEST(SearchRoute, ARoundWhoseOnlyChangeIsAMovingCellStoppedGoesOn) {
         Search({"XXXXXXX", "X.....X", "X.X...X", "X.C...X", "X.S..XX", "XX....X", "XXXXXXX"});
     ASSERT_FALSE(r.outcome.halted) << r.outcome.output;
     const RaceState& s = *r.state;
-    EXPECT_TRUE(r.rounds.finishExpanded);
+    EXPECT_EQ(r.rounds.end, SearchEnd::FinishExpanded);
     EXPECT_EQ(r.rounds.rounds, 6);
     EXPECT_EQ(s.finish.row, 4);
     EXPECT_EQ(s.finish.col, 3);
@@ -150,12 +150,12 @@ TEST(SearchRoute, TheOrderOfTheAccelerations) {
 // scan comes to the finish, its neighbours are walls or reached, so it is never expanded. Round 2
 // admits nothing, and its only crashes are the start's, which stands still already: the search
 // ends there instead of crashing the start three times a round until the log is full.
-TEST(SearchRoute, AFinishReachedWithoutOpenNeighboursIsNoRoute) {
+TEST(SearchRoute, AFinishReachedWithoutOpenNeighboursGivesUp) {
     const std::vector<std::string> track = {"XXXXXXX", "XS....X", "X.....X", "X.....X",
                                             "X.....X", "X....CX", "XXXXXXX"};
     Searched r = Search(track);
     ASSERT_FALSE(r.outcome.halted) << r.outcome.output;
-    EXPECT_FALSE(r.rounds.finishExpanded);
+    EXPECT_EQ(r.rounds.end, SearchEnd::Stagnant);
     EXPECT_EQ(r.rounds.rounds, 2);
     EXPECT_EQ(CellMismatches(r.state->cells, CellAt{{{2, 2}, {0, 0, 1, true}},
                                                     {{3, 3}, {1, 1, 2, false}},
@@ -169,18 +169,16 @@ TEST(SearchRoute, AFinishReachedWithoutOpenNeighboursIsNoRoute) {
     EXPECT_EQ(test::LogEntries(*r.state), std::vector<std::string>{"0,0,2,2"});
 
     auto s = TrackState(track);
-    test::Outcome o = test::Capture([&] { SearchRoute(*s); });
-    EXPECT_EQ(o.exitCode, 3);
-    EXPECT_EQ(o.output, "No route: the finish cannot be reached.\r\n");
+    EXPECT_EQ(SearchRoute(*s), SearchEnd::Stagnant);
 }
 
 // No wall is ever hit here: the start, on the last row and column, admits (2, 2) with (-1, -1),
 // and every trial out of (2, 2) leaves the bounds or has a zero component. "C" at (1, 1) is out
 // of reach, and without the no-route end the rounds would repeat for ever.
-TEST(SearchRoute, AnUnreachableFinishWithoutCrashesIsNoRoute) {
+TEST(SearchRoute, AnUnreachableFinishWithoutCrashesGivesUp) {
     Searched r = Search({"C..", "...", "..S"});
     ASSERT_FALSE(r.outcome.halted) << r.outcome.output;
-    EXPECT_FALSE(r.rounds.finishExpanded);
+    EXPECT_EQ(r.rounds.end, SearchEnd::Stagnant);
     EXPECT_EQ(r.rounds.rounds, 2);
     EXPECT_EQ(r.state->crashNext, 1);
     EXPECT_EQ(CellMismatches(r.state->cells,
@@ -188,7 +186,7 @@ TEST(SearchRoute, AnUnreachableFinishWithoutCrashesIsNoRoute) {
               "");
 
     auto s = TrackState({"C..", "...", "..S"});
-    EXPECT_EQ(test::Capture([&] { SearchRoute(*s); }).exitCode, 3);
+    EXPECT_EQ(SearchRoute(*s), SearchEnd::Stagnant);
 }
 
 TEST(SearchRoute, ACellOnTheFirstRowOrColumnStopsAtItsFirstScan) {

@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/display.hpp"
 #include "driver/program.hpp"
 #include "platform/headless_mouse.hpp"
+#include "search/exact_route.hpp"
 #include "screen_support.hpp"
 #include "test_support.hpp"
 
@@ -51,14 +53,22 @@ struct InProcessRun {
     std::unique_ptr<RaceState> state = test::NewState();
     HeadlessAdapter adapter;
     GraphicsKernel kernel{&adapter};
+    TracedRoute traced = TracedRoute::Search;
+    std::vector<std::string> notices;
 
-    // The whole program on `track`, the left button held until the route is written.
-    explicit InProcessRun(const std::string& track) {
+    // The whole program on `track`: the left button held until the route is written, or the
+    // given button states and then the right button.
+    explicit InProcessRun(const std::string& track, std::optional<std::vector<Word>> buttons = {},
+                          bool shortest = false) {
         test::WriteFile(dir / "mapa11.txt", track);
-        BoundedTraceMouse mouse(state->textFile, 1000);
-        Platform platform{kernel, mouse};
+        BoundedTraceMouse traceOnce(state->textFile, 1000);
+        ScriptedMouse scripted(buttons.value_or(std::vector<Word>{}));
+        Platform platform{kernel, buttons ? static_cast<MouseDevice&>(scripted) : traceOnce};
+        ProgramOptions options;
+        options.shortest = shortest;
+        options.notice = [this](const std::string& line) { notices.push_back(line); };
         test::ChangeDir cd(dir.Path());
-        outcome = test::Capture([&] { RunProgram(*state, platform); });
+        outcome = test::Capture([&] { traced = RunProgram(*state, platform, options); });
     }
     std::string Route() const { return test::ReadFile(dir / "vystup.out"); }
     // The screen holds the map with these cells red over it.
@@ -133,10 +143,10 @@ TEST(TraceRun, BinaryOnAFullDiskStopsWith101AtTheClose) {
     EXPECT_EQ(r.out, "Runtime error 101 at WriteRoute (close route file).\r\n");
 }
 
-// On the real tracks, every route the program writes is
-// the walk back from the finish over the arrival velocities, each cell's velocity from the first
-// crash the log holds for it when it crashed; its moves are legal, it ends at its first "C", and
-// exactly its cells are red.
+// On the real tracks, every route the program writes is, where the search found it, the walk back
+// from the finish over the arrival velocities, each cell's velocity from the first crash the log
+// holds for it when it crashed; its moves are legal, it ends at its first "C", and exactly its
+// cells are red. Where the search gave up it is the exact route.
 TEST(TraceRun, RealTracksGiveTheWalkBackOverTheArrivalVelocities) {
     const std::string mapsDir = test::RealTracksDir();
     int traced = 0;
@@ -158,6 +168,20 @@ TEST(TraceRun, RealTracksGiveTheWalkBackOverTheArrivalVelocities) {
             continue;
         }
         const RaceState& s = *run.state;
+        if (run.traced == TracedRoute::ExactAfterSearch) {
+            // The search gave up: the exact route is written, and exactly its cells are red.
+            std::optional<ExactRoute> exact = FindExactRoute(s);
+            ASSERT_TRUE(exact.has_value()) << name;
+            std::string expected;
+            for (const Move& m : exact->moves) {
+                expected += std::to_string(m.vx) + "," + std::to_string(m.vy) + "\r\n";
+            }
+            EXPECT_EQ(run.Route(), expected) << name;
+            EXPECT_TRUE(run.MapWithRed(lines, {exact->cells.begin() + 1, exact->cells.end()}))
+                << name;
+            ++traced;
+            continue;
+        }
 
         auto arrival = [&](GridPos p) {
             const Cell& cell = s.cells.At(p.row, p.col, "test");
@@ -205,6 +229,80 @@ TEST(TraceRun, RealTracksGiveTheWalkBackOverTheArrivalVelocities) {
         ++traced;
     }
     EXPECT_GT(traced, 0);
+}
+
+// The search gives up here: the start admits (5, 5), which crashes and has no open neighbour
+// left, nor has the start. The exact route leaves the start, crashes, comes back over the start
+// with velocity -1,-1 and jumps the wall beside it onto the finish. The trace counts its moves
+// back: passing the start cell is not yet the route's beginning.
+TEST(TraceRun, TheExactRouteTracedWhereTheSearchGivesUp) {
+    const Grid track = {"XXXXXXXX", "XC.XXXXX", "X.XXXXXX", "XXXSXXXX",
+                        "XXXX.XXX", "XXXXXXXX", "XXXXXXXX"};
+    const std::string route = "1,1\r\n-1,-1\r\n-2,-2\r\n";
+    const std::vector<GridPos> red = {{5, 5}, {4, 4}, {2, 2}};
+    struct Case {
+        int lefts;
+        std::string route;       // what the route file holds at the end
+        std::vector<GridPos> red;
+        GridPos at;              // the trace position at the end
+    };
+    const Case cases[] = {
+        {1, "", {}, {4, 4}},  // on the start cell, one move back from the finish
+        {2, "", {}, {5, 5}},
+        {3, route, red, {2, 2}},  // the pass writes and paints the route
+        {4, route, red, {4, 4}},  // a later pass walks back again
+        {6, route, red, {2, 2}},  // and paints again, writing nothing
+    };
+    for (const Case& c : cases) {
+        InProcessRun run(Track(track), std::vector<Word>(static_cast<std::size_t>(c.lefts), LeftButton));
+        ASSERT_FALSE(run.outcome.halted) << c.lefts << ": " << run.outcome.output;
+        EXPECT_EQ(run.traced, TracedRoute::ExactAfterSearch);
+        EXPECT_EQ(run.notices, std::vector<std::string>{"the search gives up (a whole round "
+                                                        "changes nothing); the exact route is "
+                                                        "traced instead"});
+        EXPECT_EQ(run.Route(), c.route) << c.lefts;
+        EXPECT_EQ(run.state->textFile.mode, c.route.empty() ? FileMode::Output : FileMode::Closed);
+        EXPECT_TRUE(run.MapWithRed(track, c.red)) << c.lefts;
+        EXPECT_EQ(run.state->curRow, c.at.row) << c.lefts;
+        EXPECT_EQ(run.state->curCol, c.at.col) << c.lefts;
+    }
+}
+
+// --shortest: the exact route, the search never runs (nor its stops), nothing on standard error.
+TEST(TraceRun, ShortestTracesTheExactRoute) {
+    struct Case {
+        const char* name;
+        std::string track;
+        int exitCode;
+        std::optional<std::string> route;  // empty: no route file
+    };
+    const Case cases[] = {
+        {"Map A", Track(kMapA), 0, "1,1\r\n1,2\r\n"},
+        {"Map B", Track(kMapB), 0, "-1,1\r\n-2,2\r\n"},
+        {"the tie-break example",
+         Track({"XXXXXXX", "X....CX", "XS...CX", "X....CX", "XXXXXXX"}), 0,
+         "-1,1\r\n1,1\r\n1,2\r\n"},
+        // The search's route has 13 moves.
+        {"maze.txt", test::ReadFile(test::SourceDir() + "/tests/data/tracks/maze.txt"), 0,
+         "-1,-1\r\n-2,-2\r\n-3,-3\r\n-4,-4\r\n-5,-5\r\n-5,-4\r\n-4,-5\r\n-3,-5\r\n"},
+        // The search would stop on row 1 with run-time error 201.
+        {"the start on row 1", Track({"XXSXXXX", "X.....X", "X.....X", "X....CX", "XXXXXXX"}),
+         0, "1,1\r\n2,2\r\n"},
+        {"no route", Track({"XXXXX", "XS.CX", "XXXXX"}), 3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt", c.track);
+        test::ProcessResult r = test::RunGridrace({"--shortest", "--headless"}, dir.Path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(r.out, c.exitCode == 3 ? "No route: the finish cannot be reached.\r\n" : "")
+            << c.name;
+        EXPECT_EQ(r.err.find("the search gives up"), std::string::npos) << c.name;
+        ASSERT_EQ(test::FileExists(dir / "vystup.out"), c.route.has_value()) << c.name;
+        if (c.route) {
+            EXPECT_EQ(test::ReadFile(dir / "vystup.out"), *c.route) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -8,15 +8,17 @@
 namespace gridrace {
 
 std::string UsageText() {
-    return "Usage: gridrace [--message-box]\n"
-           "       gridrace --headless [--mouse FILE] [--screenshot OUT.png]\n"
+    return "Usage: gridrace [--shortest] [--message-box]\n"
+           "       gridrace [--shortest] --headless [--mouse FILE] [--screenshot OUT.png]\n"
            "       gridrace --check [FILE]\n"
            "       gridrace --help | --version\n"
            "\n"
            "Reads the track mapa11.txt in the current directory, searches a route for the car,\n"
            "and lets the mouse trace it: the left button steps back from the finish, the right\n"
-           "button ends. The traced route is painted red and written to vystup.out.\n"
+           "button ends. The traced route is painted red and written to vystup.out. When the\n"
+           "search gives up, the exact shortest route is traced instead.\n"
            "\n"
+           "  --shortest          trace the exact shortest route; the search does not run\n"
            "  --headless          draw on an in-memory screen instead of a window\n"
            "  --mouse FILE        button states for the headless mouse, one number per line\n"
            "                      (1 left, 2 right); afterwards the right button is pressed.\n"
@@ -50,6 +52,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             opt.help = true;
         } else if (a == "--version") {
             opt.version = true;
+        } else if (a == "--shortest") {
+            opt.shortest = true;
         } else if (a == "--mouse") {
             if (!value(opt.mouseFile)) {
                 return fail("option --mouse needs a file name");
@@ -72,7 +76,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opt.help || opt.version) {
         return ParseResult{opt, {}};
     }
-    if (opt.check && (opt.headless || opt.mouseFile || opt.screenshot || opt.messageBox)) {
+    if (opt.check &&
+        (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot || opt.messageBox)) {
         return fail("--check takes no other option");
     }
     if (opt.mouseFile && !opt.headless) {

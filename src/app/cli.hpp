@@ -13,6 +13,7 @@ struct Options {
     bool headless = false;
     bool help = false;
     bool version = false;
+    bool shortest = false;                  // trace the exact route instead of searching
     std::optional<std::string> mouseFile;   // button states for a headless run
     std::optional<std::string> screenshot;  // PNG of the screen at the end
     std::optional<std::string> check;       // the track to check instead of running

@@ -118,5 +118,5 @@ int main(int argc, char** argv) {
             window->showMessage("gridrace", MessageText(halt.Output(), hint));
         }
     };
-    RunToEnd(state, platform, [&] { SaveScreenshot(opt, kernel); }, showStop);
+    RunToEnd(state, platform, [&] { SaveScreenshot(opt, kernel); }, showStop, opt.shortest);
 }

@@ -14,7 +14,7 @@ bool RaisedIn(const RunTimeError& error, std::string_view where) {
 
 std::string TrackStopCause(const ProgramHalt& halt) {
     if (dynamic_cast<const NoRouteHalt*>(&halt) != nullptr) {
-        return "the search cannot expand any finish cell 'C' of the track";
+        return "no sequence of moves from the start lands on a finish cell 'C' of the track";
     }
     const auto* error = dynamic_cast<const RunTimeError*>(&halt);
     if (error == nullptr) {

@@ -512,11 +512,26 @@ void Checker::Search() {
     HeadlessAdapter screen;
     GraphicsKernel graphics(&screen);
     graphics.InitGraph(s.graphDriver, s.graphMode, DriverDirectory);
+    if (loaded_->start.row != 0) {
+        result_.searchedShortest = true;
+        if (std::optional<ExactRoute> exact = FindExactRoute(*loaded_)) {
+            result_.shortest = exact->moves;
+        }
+    }
     try {
         DrawMap(s, graphics);
         SeedStart(s);
-        SearchRoute(s);
-        TraceRoute(s, graphics);
+        result_.searchEnd = SearchRoute(s);
+        if (result_.searchEnd == SearchEnd::FinishExpanded) {
+            TraceRoute(s, graphics);
+        } else if (result_.shortest) {
+            // The program traces the exact route instead, and writes exactly its moves.
+            result_.end = ProgramEnd::RouteWritten;
+            result_.route = *result_.shortest;
+            result_.exitCode = 0;
+        } else {
+            throw NoRouteHalt();
+        }
     } catch (const RunTimeError& e) {
         result_.end = ProgramEnd::Stop;
         result_.stopOutput = e.Output();
@@ -535,10 +550,6 @@ void Checker::Search() {
         result_.stopOutput = h.Output();
         result_.exitCode = h.ExitCode();
         result_.stopCause = TrackStopCause(h);
-    }
-    if (loaded_->start.row != 0) {
-        result_.searchedShortest = true;
-        result_.shortest = FindShortestRoute(*loaded_);
     }
 }
 
@@ -641,11 +652,16 @@ std::string FormatCheck(const std::string& name, const CheckResult& result) {
         return shortest.empty() ? text : text + "; " + shortest;
     };
     switch (result.end) {
-        case ProgramEnd::RouteWritten:
-            out << name << ": " << withShortest("route of " + MoveCount(result.route.size()))
-                << '\n';
+        case ProgramEnd::RouteWritten: {
+            std::string text = "route of " + MoveCount(result.route.size());
+            text += result.searchEnd == SearchEnd::FinishExpanded
+                        ? ", found by the search"
+                        : std::string(", the exact route, since the search gives up (") +
+                              GiveUpReason(result.searchEnd) + ")";
+            out << name << ": " << withShortest(text) << '\n';
             out << name << ": route: " << FormatMoves(result.route) << '\n';
             break;
+        }
         case ProgramEnd::TraceStandsStill:
             out << name << ": "
                 << withShortest(
@@ -658,17 +674,14 @@ std::string FormatCheck(const std::string& name, const CheckResult& result) {
             std::string text = "no route: the program ends with \"" +
                                WithoutLineEnd(result.stopOutput) + "\" (exit code " +
                                std::to_string(result.exitCode) + ")";
-            if (result.end == ProgramEnd::NoRoute && result.shortest) {
-                text += ", but routes exist that its search misses";
-            } else if (result.end == ProgramEnd::Stop && !result.stopCause.empty()) {
+            if (result.end == ProgramEnd::Stop && !result.stopCause.empty()) {
                 text += ": " + result.stopCause;
             }
             out << name << ": " << withShortest(text) << '\n';
             break;
         }
     }
-    if (result.shortest &&
-        (result.end != ProgramEnd::RouteWritten || result.shortest->size() < result.route.size())) {
+    if (result.shortest) {
         out << name << ": shortest: " << FormatMoves(*result.shortest) << '\n';
     }
     return out.str();

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "check/shortest_route.hpp"
 #include "driver/race_state.hpp"
+#include "search/exact_route.hpp"
+#include "search/search.hpp"
 
 namespace gridrace {
 
@@ -36,14 +37,17 @@ struct CheckResult {
     int exitCode = 0;         // the program's exit code (0 for a written route)
     std::string stopCause;    // Stop: the cause in plain words, when it is known
     std::vector<Move> route;  // RouteWritten: the moves the route file gets
-    // Whether the track could be loaded with a start, so that a shortest route was looked for;
-    // then `shortest` holds one, or nothing when no route exists at all.
+    // RouteWritten: FinishExpanded when the route is the search's; else why the search gave up,
+    // and the route is the exact one.
+    SearchEnd searchEnd = SearchEnd::FinishExpanded;
+    // Whether the track could be loaded with a start, so that the exact route was looked for;
+    // then `shortest` holds its moves, or nothing when no route exists at all.
     bool searchedShortest = false;
     std::optional<std::vector<Move>> shortest;
 };
 
 // Reads the track at `path` with the program's own loader, searches it as the program would
-// (headless, on a state of its own) and looks for the shortest route. Opens no window and
+// (headless, on a state of its own) and finds the exact route. Opens no window and
 // writes no file.
 CheckResult CheckTrack(const std::string& path);
 

@@ -1,7 +1,10 @@
 #include "driver/program.hpp"
 
+#include <optional>
+
 #include "display/display.hpp"
 #include "map/map_loader.hpp"
+#include "search/exact_route.hpp"
 #include "search/search.hpp"
 #include "trace/trace.hpp"
 
@@ -28,7 +31,7 @@ void SeedStart(RaceState& s) {
     startCell.step = 1;
 }
 
-void RunProgram(RaceState& s, Platform& platform) {
+TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& options) {
     s.crashNext = 1;
     // The result of start-up is never read: a failure shows at the first pixel drawn.
     platform.graphics.InitGraph(s.graphDriver, s.graphMode, DriverDirectory);
@@ -43,16 +46,41 @@ void RunProgram(RaceState& s, Platform& platform) {
 
     SeedStart(s);
     ResetAndShowMouse(s, platform.mouse);
-    SearchRoute(s);
+    // The exact route takes over when the search gives up: a route may exist all the same.
+    TracedRoute traced = TracedRoute::Exact;
+    SearchEnd end = SearchEnd::FinishExpanded;
+    if (!options.shortest) {
+        end = SearchRoute(s);
+        traced = end == SearchEnd::FinishExpanded ? TracedRoute::Search
+                                                  : TracedRoute::ExactAfterSearch;
+    }
+    std::optional<ExactRoute> exact;
+    if (traced != TracedRoute::Search) {
+        exact = FindExactRoute(s);
+        if (!exact) {
+            throw NoRouteHalt();
+        }
+        s.finish = exact->cells.back();  // where the trace begins
+        if (traced == TracedRoute::ExactAfterSearch && options.notice) {
+            options.notice(std::string("the search gives up (") + GiveUpReason(end) +
+                           "); the exact route is traced instead");
+        }
+    }
 
     s.curRow = s.finish.row;
     s.curCol = s.finish.col;
     Close(s.textFile, "main program (close map file)");
     Assign(s.textFile, RouteFileName);
     Rewrite(s.textFile, "main program (create route file)");
-    TraceLoop(s, platform);
+    if (exact) {
+        ExactTrace trace{*exact, exact->moves.size()};
+        TraceLoop(s, platform, &trace);
+    } else {
+        TraceLoop(s, platform);
+    }
 
     platform.graphics.LeaveGraphics();
+    return traced;
 }
 
 }  // namespace gridrace

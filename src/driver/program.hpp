@@ -1,6 +1,9 @@
 // The main sequence of the program.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "driver/race_state.hpp"
 #include "platform/platform.hpp"
 
@@ -14,9 +17,25 @@ inline constexpr const char* DriverDirectory = "c:\\26\\bgi";
 // Seeds the start cell at `finish` (equal to `start` then) for the search.
 void SeedStart(RaceState& s);
 
+// Which route the trace follows.
+enum class TracedRoute {
+    Search,            // the search's
+    ExactAfterSearch,  // the exact route, since the search gave up
+    Exact,             // the exact route, asked for instead of the search
+};
+
+struct ProgramOptions {
+    bool shortest = false;  // trace the exact route; the search does not run
+    // Gets one line (without a line end) when the search gives up and the exact route is traced
+    // instead.
+    std::function<void(const std::string&)> notice;
+};
+
 // Runs the whole program on `s`, which must be zero: start graphics, load, measure and draw the
-// map, search, trace with the mouse until the right button, leave graphics. Returns on the normal
-// end; every other end is a ProgramHalt thrown out of it.
-void RunProgram(RaceState& s, Platform& platform);
+// map, search, trace with the mouse until the right button, leave graphics. When the search
+// gives up, or `options.shortest` asks for it, the trace follows the exact route, and when no
+// route exists at all the program ends with NoRouteHalt. Returns on the normal end, telling
+// which route was traced; every other end is a ProgramHalt thrown out of it.
+TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& options = {});
 
 }  // namespace gridrace

@@ -1,6 +1,7 @@
 #include "search/search.hpp"
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/halt.hpp"
 
@@ -13,10 +14,11 @@ struct Offset {
     Int16 col;
 };
 
-// The accelerations (dvx, dvy) tried for every expanded cell, in this order. (0, 0) is not
-// among them.
-constexpr Offset kAccelerations[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
-                                     {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+// The range stops of TryMove on the search's own bounds: the crash log holds 1000 cells, and a
+// step (the moves down a cell's chain of admissions, + 1) fits in a byte. Either one makes the
+// search give up instead of ending the program; a route may still exist.
+constexpr Site kCrashLogIndex = "TryMove (crash log index)";
+constexpr Site kStepRange = "TryMove (step range)";
 
 // The eight neighbours of a cell, in the order the open-neighbour test reads them.
 constexpr Offset kNeighbours[] = {{1, 1}, {1, 0},  {1, -1}, {0, -1},
@@ -40,7 +42,7 @@ bool Crash(RaceState& s, Cell& here) {
     const bool firstCrash = !here.crashed;
     here.crashed = true;
     if (firstCrash) {
-        CrashEntry& entry = s.crashLog.At(s.crashNext, "TryMove (crash log index)");
+        CrashEntry& entry = s.crashLog.At(s.crashNext, kCrashLogIndex);
         entry.vx = here.vx;
         entry.vy = here.vy;
         entry.row = s.curRow;
@@ -93,7 +95,7 @@ bool Trial(RaceState& s) {
     Cell& there = s.cells.At(row, col, "TryMove (destination cell index)");
     if (there.step == 0 && s.map.At(row, col, "TryMove (destination map index)") != WallChar) {
         const Int16 step = Add16(here.step, 1, "TryMove (step)");
-        there.step = Narrow<std::uint8_t>(step, "TryMove (step range)");
+        there.step = Narrow<std::uint8_t>(step, kStepRange);
         there.vx = Narrow<std::int8_t>(s.nvx, "TryMove (row velocity range)");
         there.vy = Narrow<std::int8_t>(s.nvy, "TryMove (column velocity range)");
         admitted = true;
@@ -126,8 +128,11 @@ bool HasOpenNeighbour(RaceState& s) {
     return open;
 }
 
-SearchRounds RunSearchRounds(RaceState& s) {
-    SearchRounds result{false, 0, 0};
+namespace {
+
+// The rounds until a finish cell is expanded or a round changes nothing; counts them in
+// `count`.
+SearchEnd Rounds(RaceState& s, SearchRounds& count) {
     for (;;) {
         // A round is one row-major scan. Admissions count at once: a cell admitted after the
         // scanned one is expanded later in the same round.
@@ -143,35 +148,65 @@ SearchRounds RunSearchRounds(RaceState& s) {
                 if (s.map.At(s.curRow, s.curCol, "SearchRoute (map index)") == FinishChar) {
                     s.finish = GridPos{s.curRow, s.curCol};
                 }
-                for (const Offset& a : kAccelerations) {
-                    s.dvx = a.row;
-                    s.dvy = a.col;
+                for (const Acceleration& a : TrialOrder) {
+                    s.dvx = a.dvx;
+                    s.dvy = a.dvy;
                     if (Trial(s)) {
                         changed = true;
                     }
                 }
-                ++result.expansions;
+                ++count.expansions;
             }
         }
-        ++result.rounds;
+        ++count.rounds;
         // The round is always completed before the end test; finish is then the last finish
         // cell expanded in it.
         if (s.map.At(s.finish.row, s.finish.col, "SearchRoute (finish map index)") == FinishChar) {
-            result.finishExpanded = true;
-            return result;
+            return SearchEnd::FinishExpanded;
         }
         // Only an admission or the stop of a moving cell changes what a round does. After a
         // round with neither, every later round would repeat it exactly.
         if (!changed) {
-            return result;
+            return SearchEnd::Stagnant;
         }
     }
 }
 
-void SearchRoute(RaceState& s) {
-    if (!RunSearchRounds(s).finishExpanded) {
-        throw NoRouteHalt();
+}  // namespace
+
+SearchRounds RunSearchRounds(RaceState& s) {
+    SearchRounds result{SearchEnd::FinishExpanded, 0, 0};
+    try {
+        result.end = Rounds(s, result);
+    } catch (const RunTimeError& e) {
+        const std::string_view site = e.Location();
+        if (site == kCrashLogIndex) {
+            result.end = SearchEnd::CrashLogFull;
+        } else if (site == kStepRange) {
+            result.end = SearchEnd::StepLimit;
+        } else {
+            throw;
+        }
     }
+    return result;
+}
+
+const char* GiveUpReason(SearchEnd end) {
+    switch (end) {
+        case SearchEnd::FinishExpanded:
+            break;
+        case SearchEnd::Stagnant:
+            return "a whole round changes nothing";
+        case SearchEnd::CrashLogFull:
+            return "the crash log is full";
+        case SearchEnd::StepLimit:
+            return "a chain of its moves grows past 254";
+    }
+    return "";
+}
+
+SearchEnd SearchRoute(RaceState& s) {
+    return RunSearchRounds(s).end;
 }
 
 }  // namespace gridrace

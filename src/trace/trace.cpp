@@ -49,11 +49,11 @@ long WalkBack(RaceState& s, RouteCells& route) {
 }
 
 // "vx,vy" and CR LF: decimal, no spaces, no leading zeros, "-" before a negative number.
-void WriteMove(TextFile& file, const Cell& cell) {
+void WriteMove(TextFile& file, int vx, int vy) {
     char line[16];
-    char* end = std::to_chars(line, line + sizeof line, cell.vx).ptr;
+    char* end = std::to_chars(line, line + sizeof line, vx).ptr;
     *end++ = ',';
-    end = std::to_chars(end, line + sizeof line, cell.vy).ptr;
+    end = std::to_chars(end, line + sizeof line, vy).ptr;
     *end++ = CR;
     *end++ = LF;
     Write(file, std::string_view(line, static_cast<std::size_t>(end - line)),
@@ -62,14 +62,18 @@ void WriteMove(TextFile& file, const Cell& cell) {
 
 }  // namespace
 
-void TraceLoop(RaceState& s, Platform& platform) {
+void TraceLoop(RaceState& s, Platform& platform, ExactTrace* exact) {
     for (;;) {
         s.mouseRegs.ax = MouseReadButtons;
         RaiseInterrupt(platform.mouse, MouseInterrupt, s.mouseRegs);
         // Only the left button alone or the right button alone counts; two buttons together or
         // the middle button do nothing.
         if (s.mouseRegs.bx == LeftButton) {
-            TraceStep(s, platform);
+            if (exact != nullptr) {
+                ExactTraceStep(s, platform, *exact);
+            } else {
+                TraceStep(s, platform);
+            }
         }
         if (s.mouseRegs.bx == RightButton) {
             return;
@@ -107,7 +111,8 @@ void WriteRoute(RaceState& s, Platform& platform) {
     for (long move = moves; move >= 1; --move) {
         const GridPos& reached = route.At(move, "WriteRoute (route length)");
         if (writing) {
-            WriteMove(s.textFile, s.cells.At(reached.row, reached.col, "WriteRoute (cell index)"));
+            const Cell& cell = s.cells.At(reached.row, reached.col, "WriteRoute (cell index)");
+            WriteMove(s.textFile, cell.vx, cell.vy);
         }
         s.curRow = reached.row;
         s.curCol = reached.col;
@@ -119,6 +124,31 @@ void WriteRoute(RaceState& s, Platform& platform) {
     if (writing) {
         Close(s.textFile, "WriteRoute (close route file)");
     }
+}
+
+// The walk back counts moves instead of comparing positions, since an exact route may pass the
+// start again (after a crash there, for one). As with the search's route, only the first pass
+// writes the route file; every pass paints, and leaves the trace on the route's last cell.
+void ExactTraceStep(RaceState& s, Platform& platform, ExactTrace& exact) {
+    --exact.at;
+    s.curRow = exact.route.cells[exact.at].row;
+    s.curCol = exact.route.cells[exact.at].col;
+    if (exact.at != 0) {
+        return;
+    }
+    const bool writing = s.textFile.mode != FileMode::Closed;
+    for (std::size_t move = 0; move < exact.route.moves.size(); ++move) {
+        if (writing) {
+            WriteMove(s.textFile, exact.route.moves[move].vx, exact.route.moves[move].vy);
+        }
+        s.curRow = exact.route.cells[move + 1].row;
+        s.curCol = exact.route.cells[move + 1].col;
+        DrawCell(s, platform.graphics, s.curCol, s.curRow, Red);
+    }
+    if (writing) {
+        Close(s.textFile, "WriteRoute (close route file)");
+    }
+    exact.at = exact.route.moves.size();
 }
 
 }  // namespace gridrace

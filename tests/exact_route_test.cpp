@@ -1,0 +1,209 @@
+// The exact route against a reference that applies its rule literally: the fewest moves d from
+// every state, found by relaxing all states until nothing changes, and from the start the first
+// acceleration in trial order whose outcome keeps d falling by one move (or stays level through
+// a crash).
+#include "search/exact_route.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "check/track_check.hpp"
+#include "search_support.hpp"
+
+namespace gridrace {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr int kAccel[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+
+struct Reference {
+    const Lines& track;
+    int rows = static_cast<int>(track.size());
+    int cols = static_cast<int>(track.front().size());
+    std::map<std::tuple<int, int, int, int>, int> d;  // absent: no route from there
+
+    enum Kind { None, Crash, Move, Finish };
+    struct Outcome {
+        Kind kind;
+        int row, col, vx, vy;
+    };
+
+    Outcome Try(int r, int c, int vx, int vy, int a) const {
+        const int nx = std::clamp(vx + kAccel[a][0], -5, 5);
+        const int ny = std::clamp(vy + kAccel[a][1], -5, 5);
+        const int tr = r + nx, tc = c + ny;
+        if (nx == 0 || ny == 0 || tr < 1 || tc < 1 || tr >= rows || tc >= cols) {
+            return {None, r, c, vx, vy};
+        }
+        const char at = track[tr - 1][tc - 1];
+        if (at == 'X') {
+            return {vx == 0 && vy == 0 ? None : Crash, r, c, 0, 0};
+        }
+        return {at == 'C' ? Finish : Move, tr, tc, nx, ny};
+    }
+
+    int D(int r, int c, int vx, int vy) const {
+        auto it = d.find({r, c, vx, vy});
+        return it == d.end() ? INT_MAX : it->second;
+    }
+
+    // d of the state an outcome leads to, counted from the state it leaves.
+    int Through(const Outcome& o) const {
+        if (o.kind == Finish) {
+            return 1;
+        }
+        if (o.kind == None) {
+            return INT_MAX;
+        }
+        const int rest = D(o.row, o.col, o.vx, o.vy);
+        return rest == INT_MAX ? INT_MAX : rest + (o.kind == Move ? 1 : 0);
+    }
+
+    explicit Reference(const Lines& t) : track(t) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int r = 1; r <= rows; ++r) {
+                for (int c = 1; c <= cols; ++c) {
+                    for (int vx = -5; vx <= 5; ++vx) {
+                        for (int vy = -5; vy <= 5; ++vy) {
+                            int best = D(r, c, vx, vy);
+                            for (int a = 0; a < 8; ++a) {
+                                best = std::min(best, Through(Try(r, c, vx, vy, a)));
+                            }
+                            if (best < D(r, c, vx, vy)) {
+                                d[{r, c, vx, vy}] = best;
+                                changed = true;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The route file's moves, "vx,vy" separated by blanks; "none" when no route exists.
+    std::string Route(int r, int c) const {
+        if (D(r, c, 0, 0) == INT_MAX) {
+            return "none";
+        }
+        std::string moves;
+        for (int vx = 0, vy = 0;;) {
+            const int here = D(r, c, vx, vy);
+            Outcome o{None, 0, 0, 0, 0};
+            for (int a = 0; a < 8; ++a) {
+                o = Try(r, c, vx, vy, a);
+                const int through = Through(o);
+                if (through == here && (o.kind == Crash ? D(o.row, o.col, 0, 0) == here
+                                                        : through != INT_MAX)) {
+                    break;
+                }
+            }
+            r = o.row;
+            c = o.col;
+            vx = o.vx;
+            vy = o.vy;
+            if (o.kind == Crash) {
+                continue;
+            }
+            if (!moves.empty()) {
+                moves += ' ';
+            }
+            moves += std::to_string(vx) + "," + std::to_string(vy);
+            if (o.kind == Finish) {
+                return moves;
+            }
+        }
+    }
+};
+
+std::string Exact(const Lines& track) {
+    auto s = test::TrackState(track);
+    std::optional<ExactRoute> route = FindExactRoute(*s);
+    if (!route) {
+        return "none";
+    }
+    EXPECT_EQ(route->cells.size(), route->moves.size() + 1);
+    for (std::size_t i = 0; i < route->moves.size(); ++i) {
+        // Each cell is the one before it moved by the move's velocity.
+        EXPECT_EQ(route->cells[i + 1].row, route->cells[i].row + route->moves[i].vx);
+        EXPECT_EQ(route->cells[i + 1].col, route->cells[i].col + route->moves[i].vy);
+    }
+    return FormatMoves(route->moves);
+}
+
+std::pair<int, int> StartOf(const Lines& track) {
+    auto s = test::TrackState(track);
+    return {s->start.row, s->start.col};
+}
+
+TEST(ExactRoute, TheTieBreakOnHandDrawnTracks) {
+    struct Case {
+        const char* name;
+        Lines track;
+        std::string route;
+    };
+    const Case cases[] = {
+        // From (3, 2) the move -1,1 comes first; on row 2 every move leaves rows 1..4 or hits
+        // the top wall, and the crash of acceleration (0, 1) comes first; from the standstill
+        // 1,-1 leads back to the start, so 1,1 is taken, then 1,2 lands on the finish column.
+        {"the worked example",
+         {"XXXXXXX", "X....CX", "XS...CX", "X....CX", "XXXXXXX"},
+         "-1,1 1,1 1,2"},
+        // Open ground and a finish line: many routes of two moves. From the standstill 1,-1 is
+        // the first acceleration that stays shortest, and from there 2,-2 (before 2,-1 and the
+        // others) lands on the line.
+        {"an open field",
+         {"XXXXXXXXX", "X.......X", "X.......X", "X...S...X", "X.......X", "X.......X",
+          "XCCCCCCCX", "XXXXXXXXX"},
+         "1,-1 2,-2"},
+        // The route leaves the start, crashes, comes back over the start with velocity -1,-1 and
+        // jumps the wall beside it onto the finish.
+        {"over the start again",
+         {"XXXXXXXX", "XC.XXXXX", "X.XXXXXX", "XXXSXXXX", "XXXX.XXX", "XXXXXXXX", "XXXXXXXX"},
+         "1,1 -1,-1 -2,-2"},
+        {"no route", {"XXXXX", "XS.CX", "XXXXX"}, "none"},
+    };
+    for (const Case& c : cases) {
+        const auto [row, col] = StartOf(c.track);
+        const std::string reference = Reference(c.track).Route(row, col);
+        EXPECT_EQ(Exact(c.track), reference) << c.name;
+        EXPECT_EQ(reference, c.route) << c.name;
+    }
+}
+
+// Small fields of random walls and finish cells, from a fixed seed: the same tracks everywhere.
+TEST(ExactRoute, EqualsTheReferenceOnRandomFields) {
+    std::mt19937 engine(12);
+    int routes = 0;
+    for (int n = 0; n < 60; ++n) {
+        const int rows = 4 + static_cast<int>(engine() % 6), cols = 4 + static_cast<int>(engine() % 7);
+        Lines track(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), '.'));
+        for (auto& line : track) {
+            for (char& ch : line) {
+                const unsigned roll = engine() % 100;
+                ch = roll < 18 ? 'X' : roll < 22 ? 'C' : '.';
+            }
+        }
+        track[engine() % rows][engine() % cols] = 'S';
+        const auto [row, col] = StartOf(track);
+        const std::string reference = Reference(track).Route(row, col);
+        std::string shown;
+        for (const auto& line : track) {
+            shown += line + "\n";
+        }
+        EXPECT_EQ(Exact(track), reference) << shown;
+        routes += reference != "none" ? 1 : 0;
+    }
+    EXPECT_GT(routes, 15);  // the fields are not all without a route
+}
+
+}  // namespace
+}  // namespace gridrace
