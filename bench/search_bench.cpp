@@ -4,16 +4,74 @@
 // Counters: rounds, the rounds of one search; expanded, the cells expanded in one search;
 // visits/s and expansions/s, the positions scanned (every position of the map, every round) and
 // the cells expanded per second of search.
+//
+// The exact route search on 100 x 100 tracks, the same ones and those where the search gives up.
+// Counters: moves, the exact route's length (0: no route); peak MB, the most heap memory that
+// one search held at a time, counted by the allocation functions below; search, how the search
+// rounds end on the track (0 a finish expanded, 1 a round that changes nothing, 2 the crash log
+// full, 3 the step limit).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/halt.hpp"
+#include "search/exact_route.hpp"
 #include "search/search.hpp"
+
+// Every allocation of the program counted: the bytes held now and the most held since the last
+// reset. Each block carries its size in front of it.
+namespace {
+
+std::size_t heldBytes = 0;
+std::size_t peakBytes = 0;
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(std::size_t size) {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    *reinterpret_cast<std::size_t*>(block) = size;
+    heldBytes += size;
+    peakBytes = std::max(peakBytes, heldBytes);
+    return block + kHeader;
+}
+
+void Release(void* p) {
+    if (p == nullptr) {
+        return;
+    }
+    auto* block = static_cast<unsigned char*>(p) - kHeader;
+    heldBytes -= *reinterpret_cast<std::size_t*>(block);
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Release(p);
+}
 
 namespace gridrace {
 namespace {
@@ -183,6 +241,59 @@ void BM_Maze(benchmark::State& state) {
     RunSearch(state, Maze(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 BENCHMARK(BM_Maze)->Args({25, 5})->Args({50, 6})->Args({100, 8})->Args({100, 12});
+
+void RunExact(benchmark::State& state, const Track& track) {
+    auto s = std::make_unique<RaceState>();
+    Prepare(*s, track);
+    const SearchEnd searchEnd = RunSearchRounds(*s).end;
+    std::size_t moves = 0, peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = heldBytes;
+        peakBytes = heldBytes;
+        if (const std::optional<ExactRoute> route = FindExactRoute(*s)) {
+            moves = route->moves.size();
+        } else {
+            moves = 0;
+        }
+        peak = std::max(peak, peakBytes - before);
+    }
+    state.counters["moves"] = static_cast<double>(moves);
+    state.counters["search"] = static_cast<double>(searchEnd);
+    state.counters["peak MB"] = static_cast<double>(peak) / (1 << 20);
+}
+
+// An open field without a finish: every state the car can reach is reached, the most work and
+// memory an exact search of a 100 x 100 track can take.
+Track OpenFieldWithoutFinish(int n) {
+    Track t = WalledSquare(n);
+    t[static_cast<std::size_t>(n / 2)][static_cast<std::size_t>(n / 2)] = StartChar;
+    return t;
+}
+
+void BM_ExactOpenFieldDownhill(benchmark::State& state) {
+    RunExact(state, OpenField(100, true));
+}
+BENCHMARK(BM_ExactOpenFieldDownhill);
+
+void BM_ExactOpenFieldUphill(benchmark::State& state) {
+    RunExact(state, OpenField(100, false));
+}
+BENCHMARK(BM_ExactOpenFieldUphill);
+
+void BM_ExactOpenFieldWithoutFinish(benchmark::State& state) {
+    RunExact(state, OpenFieldWithoutFinish(100));
+}
+BENCHMARK(BM_ExactOpenFieldWithoutFinish);
+
+void BM_ExactCorridors(benchmark::State& state) {
+    RunExact(state, Corridors(100, static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ExactCorridors)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Arg(12);
+
+void BM_ExactMaze(benchmark::State& state) {
+    RunExact(state, Maze(100, static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ExactMaze)->Arg(1)->Arg(3)->Arg(5)->Arg(8)->Arg(12);
 
 }  // namespace
 }  // namespace gridrace

@@ -11,17 +11,21 @@
 // should. Anything else aborts, so that the fuzzer keeps the input:
 // - the normal end, after graphics started: graphics left, and the route file either empty and
 //   still open (no pass completed) or closed and holding a route that the rules allow, from the
-//   start to its first "C" cell;
+//   start to its first "C" cell (at most 254 moves when it is the search's route; the exact
+//   route, traced when the search gives up, can be longer);
 // - the no-route end, after graphics started;
 // - the graphics failure, when graphics start-up failed;
 // - a run-time error stop that a track can cause: 201 (range) or 215 (overflow), and only 201
 //   when graphics start-up failed, since the loader stops before the first pixel or not at all.
+//   A full crash log and the step limit are no stops: the search gives up there, and the exact
+//   route takes over, so no stop may come from the move trial.
 // Every end but the normal one comes before the route file is created, and none of them leaves
 // graphics: none may leave a route file behind, or the screen off after a good start-up.
 //
 // Watchdogs: a run that goes on longer than a generous time limit aborts (the crash log, the
-// step limit and the no-route end bound the search; the script bounds the trace), and so does a
-// trace loop that polls the mouse again after the right button.
+// step limit and the round that changes nothing bound the search, the exact route search visits
+// each state once; the script bounds the trace), and so does a trace loop that polls the mouse
+// again after the right button.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -82,8 +86,8 @@ bool ParseComponent(const std::string& text, std::size_t& at, int& value) {
 // The route file of a completed pass: lines "vx,vy" + CR LF, each move one acceleration of at
 // most 1 per component away from the move before (or from a standstill after a crash, (+-1,
 // +-1)), landing inside the destination bounds and never on a wall, the last move, and only
-// the last, on a "C" cell. A route has at most 254 moves (the step limit).
-void CheckRoute(const RaceState& s, const std::string& route) {
+// the last, on a "C" cell. The search's route has at most 254 moves (the step limit).
+void CheckRoute(const RaceState& s, const std::string& route, bool fromSearch) {
     int row = s.start.row, col = s.start.col, vx = 0, vy = 0, moves = 0;
     std::size_t at = 0;
     bool atFinish = false;
@@ -119,7 +123,7 @@ void CheckRoute(const RaceState& s, const std::string& route) {
     if (!atFinish) {
         Finding("the route does not end on a \"C\" cell");
     }
-    if (moves > 254) {
+    if (fromSearch && moves > 254) {
         Finding("the route is longer than the step limit allows");
     }
 }
@@ -150,12 +154,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Platform platform{*kernel, mouse};
     End end = End::Normal;
     std::uint16_t code = 0;
+    std::string location;
+    TracedRoute traced = TracedRoute::Search;
     watchdog.Start();
     try {
-        RunProgram(*state, platform);
+        traced = RunProgram(*state, platform);
     } catch (const RunTimeError& e) {
         end = End::Stop;
         code = e.Code();
+        location = e.Location();
     } catch (const NoRouteHalt&) {
         end = End::NoRoute;
     } catch (const GraphicsNotInitialised&) {
@@ -180,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Finding("the route file is written but not closed, or closed but empty");
             }
             if (!route.empty()) {
-                CheckRoute(*state, route);
+                CheckRoute(*state, route, traced == TracedRoute::Search);
             }
             break;
         case End::NoRoute:
@@ -196,6 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case End::Stop:
             if (code != RangeError && !(code == OverflowError && !graphicsFail)) {
                 Finding("run-time error " + std::to_string(code) + " stopped the program");
+            }
+            if (location.starts_with("TryMove")) {
+                Finding("the move trial stopped the program: " + location);
             }
             break;
     }

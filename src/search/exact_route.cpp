@@ -1,6 +1,7 @@
 #include "search/exact_route.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "search/search.hpp"
@@ -11,115 +12,178 @@ namespace {
 
 constexpr int kSpeeds = 2 * MaxSpeed + 1;  // -5..5
 constexpr int kVelocities = kSpeeds * kSpeeds;
+constexpr int kStanding = MaxSpeed * kSpeeds + MaxSpeed;  // the velocity (0, 0)
+constexpr int kTrials = sizeof TrialOrder / sizeof TrialOrder[0];
 constexpr std::int32_t kUnreached = -1;
-
-struct Car {
-    int row, col, vx, vy;
-};
+// Around the map, a margin as wide as the longest move: a destination outside the map then
+// lies in the margin, where no cell is a landing.
+constexpr int kMargin = MaxSpeed;
 
 enum class Kind : std::uint8_t { None, Crash, Move, Finish };
 
 struct Outcome {
     Kind kind;
-    Car to;
+    std::int32_t to;  // the state it leads to; for Finish the landing, which is no state
 };
 
-// The states of one map: (row, column, vx, vy) numbered 0..Size()-1, and what each acceleration
-// does from a state.
+// The states of one map, (position, velocity) numbered position * kVelocities + velocity, the
+// positions numbered row by row over the map, the velocities (vx + 5) * 11 + (vy + 5); what each
+// acceleration does from a state, and which states a move into a state can come from.
 class StateSpace {
   public:
-    explicit StateSpace(const RaceState& s) : rows_(s.rows), cols_(s.cols) {
-        cells_.resize(static_cast<std::size_t>(rows_ * cols_));
+    explicit StateSpace(const RaceState& s)
+        : rows_(s.rows), cols_(s.cols), width_(cols_ + 2 * kMargin),
+          kinds_(static_cast<std::size_t>((rows_ + 2 * kMargin) * width_), Kind::None),
+          padded_(static_cast<std::size_t>(rows_ * cols_)), position_(kinds_.size(), -1) {
         for (int r = 1; r <= rows_; ++r) {
             for (int c = 1; c <= cols_; ++c) {
-                const char ch = s.map.At(r, c, "FindExactRoute (map index)");
-                cells_[Position(r, c)] = ch == WallChar     ? Kind::Crash
-                                         : ch == FinishChar ? Kind::Finish
-                                                            : Kind::Move;
+                const std::size_t at =
+                    static_cast<std::size_t>((r - 1 + kMargin) * width_ + (c - 1 + kMargin));
+                padded_[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))] =
+                    static_cast<std::int32_t>(at);
+                position_[at] = (r - 1) * cols_ + (c - 1);
+                // Moves land on rows 1..rows-1 and columns 1..cols-1 only.
+                if (r < rows_ && c < cols_) {
+                    const char ch = s.map.At(r, c, "FindExactRoute (map index)");
+                    kinds_[at] = ch == WallChar     ? Kind::Crash
+                                 : ch == FinishChar ? Kind::Finish
+                                                    : Kind::Move;
+                }
+            }
+        }
+        for (int v = 0; v < kVelocities; ++v) {
+            for (int a = 0; a < kTrials; ++a) {
+                const int vx = std::clamp<int>(v / kSpeeds - MaxSpeed + TrialOrder[a].dvx,
+                                               -MaxSpeed, MaxSpeed);
+                const int vy = std::clamp<int>(v % kSpeeds - MaxSpeed + TrialOrder[a].dvy,
+                                               -MaxSpeed, MaxSpeed);
+                const int w = (vx + MaxSpeed) * kSpeeds + (vy + MaxSpeed);
+                next_[Index(v)][Index(a)] =
+                    Velocity{vx != 0 && vy != 0 ? w : -1, vx * width_ + vy};
+                auto& from = from_[Index(w)];
+                if (vx != 0 && vy != 0 && std::find(from.begin(), from.end(), v) == from.end()) {
+                    from.push_back(v);
+                }
             }
         }
     }
 
     int Size() const { return rows_ * cols_ * kVelocities; }
 
-    int Index(const Car& car) const {
-        return Position(car.row, car.col) * kVelocities + (car.vx + MaxSpeed) * kSpeeds +
-               (car.vy + MaxSpeed);
+    std::int32_t Standing(GridPos p) const {
+        return ((p.row - 1) * cols_ + (p.col - 1)) * kVelocities + kStanding;
     }
 
-    Car At(int index) const {
-        const int position = index / kVelocities, velocity = index % kVelocities;
-        return Car{position / cols_ + 1, position % cols_ + 1, velocity / kSpeeds - MaxSpeed,
-                   velocity % kSpeeds - MaxSpeed};
+    static bool IsStanding(std::int32_t state) { return state % kVelocities == kStanding; }
+
+    // The move of a state's velocity, as a route file line gives it.
+    static Move MoveOf(std::int32_t state) {
+        const int v = state % kVelocities;
+        return Move{static_cast<Int16>(v / kSpeeds - MaxSpeed),
+                    static_cast<Int16>(v % kSpeeds - MaxSpeed)};
     }
 
-    Outcome Try(const Car& car, const Acceleration& a) const {
-        const int vx = std::clamp<int>(car.vx + a.dvx, -MaxSpeed, MaxSpeed);
-        const int vy = std::clamp<int>(car.vy + a.dvy, -MaxSpeed, MaxSpeed);
-        if (vx == 0 || vy == 0) {
-            return Outcome{Kind::None, car};
+    GridPos CellOf(std::int32_t state) const {
+        const int position = state / kVelocities;
+        return GridPos{static_cast<Int16>(position / cols_ + 1),
+                       static_cast<Int16>(position % cols_ + 1)};
+    }
+
+    Outcome Try(std::int32_t state, int trial) const {
+        const int position = state / kVelocities, v = state % kVelocities;
+        const Velocity next = next_[Index(v)][Index(trial)];
+        if (next.index < 0) {
+            return Outcome{Kind::None, state};
         }
-        const int row = car.row + vx, col = car.col + vy;
-        if (row < 1 || col < 1 || row >= rows_ || col >= cols_) {
-            return Outcome{Kind::None, car};
+        const std::size_t at = Index(padded_[Index(position)] + next.step);
+        switch (kinds_[at]) {
+            case Kind::None:
+                break;
+            case Kind::Crash:
+                // A crash stops the car where it stands; standing, it changes nothing.
+                if (v != kStanding) {
+                    return Outcome{Kind::Crash, position * kVelocities + kStanding};
+                }
+                break;
+            case Kind::Move:
+            case Kind::Finish:
+                return Outcome{kinds_[at], position_[at] * kVelocities + next.index};
         }
-        const Kind kind = cells_[Position(row, col)];
-        if (kind == Kind::Crash) {
-            const bool standing = car.vx == 0 && car.vy == 0;
-            return Outcome{standing ? Kind::None : Kind::Crash, Car{car.row, car.col, 0, 0}};
+        return Outcome{Kind::None, state};
+    }
+
+    // Calls visit(s) for every state s from which one acceleration moves the car into `state`
+    // or, when `state` is a landing on a "C", onto that landing (with the same velocity).
+    template <typename Visit>
+    void ForEachMoveInto(std::int32_t state, Visit visit) const {
+        const int position = state / kVelocities, w = state % kVelocities;
+        const std::int32_t source = position_[Index(padded_[Index(position)] - Step(w))];
+        if (source >= 0) {
+            for (const int v : from_[Index(w)]) {
+                visit(source * kVelocities + v);
+            }
         }
-        return Outcome{kind, Car{row, col, vx, vy}};
     }
 
   private:
-    std::size_t Position(int row, int col) const {
-        return static_cast<std::size_t>((row - 1) * cols_ + (col - 1));
+    template <typename T>
+    static std::size_t Index(T i) {
+        return static_cast<std::size_t>(i);
     }
+    // The move of velocity w in cells of the padded grid.
+    int Step(int w) const { return (w / kSpeeds - MaxSpeed) * width_ + (w % kSpeeds - MaxSpeed); }
 
-    int rows_, cols_;
-    std::vector<Kind> cells_;  // per position: what landing there is (Crash for a wall)
+    int rows_, cols_, width_;
+    std::vector<Kind> kinds_;             // per cell of the padded grid: what landing there is
+    std::vector<std::int32_t> padded_;    // per position: its cell of the padded grid
+    std::vector<std::int32_t> position_;  // per cell of the padded grid: its position, or -1
+    struct Velocity {
+        int index;  // -1 for a component 0
+        int step;   // the move it makes in cells of the padded grid
+    };
+    // Per velocity and trial the new velocity.
+    std::array<std::array<Velocity, kTrials>, kVelocities> next_{};
+    // Per new velocity the velocities that one trial turns into it.
+    std::array<std::vector<int>, kVelocities> from_;
 };
 
 }  // namespace
 
 // Three passes. Forward, breadth first and layer by layer, the fewest moves from the start to
 // every state (a crash joins the layer it starts from), up to the first layer from which a move
-// lands on a "C": that layer + 1 is the length of a shortest route. Backward, layer by layer from
-// there, which states lie on a shortest route: a state of layer k does when one of its outcomes
-// lands on a "C" (k being the last layer), moves to such a state of layer k + 1, or crashes into
-// such a state of layer k; the standing states of a layer are settled first, since the others
-// crash into them, and they cannot crash. Last, the walk from the start that takes the first
-// outcome in trial order that stays on a shortest route.
+// lands on a "C": that layer + 1 is the length of a shortest route. Backward from those landings,
+// which states lie on a shortest route: a state of layer k does when one of its outcomes lands on
+// a "C" (k being the last layer), moves to such a state of layer k + 1, or crashes into such a
+// state of layer k. Last, the walk from the start that takes the first outcome in trial order
+// that stays on a shortest route.
 std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
     if (s.start.row < 1 || s.start.row > s.rows || s.start.col < 1 || s.start.col > s.cols) {
         return std::nullopt;
     }
     const StateSpace space(s);
-    const Car start{s.start.row, s.start.col, 0, 0};
+    const std::int32_t start = space.Standing(s.start);
 
     std::vector<std::int32_t> layer(static_cast<std::size_t>(space.Size()), kUnreached);
-    std::vector<std::int32_t> reached;      // every reached state, layer by layer
-    std::vector<std::size_t> layerBegin;    // where each layer begins in `reached`
-    std::vector<std::int32_t> next{space.Index(start)};
-    layer[static_cast<std::size_t>(next.front())] = 0;
+    std::vector<std::int32_t> current, next{start};
+    std::vector<std::int32_t> landings;  // on a "C", from the last layer
+    layer[static_cast<std::size_t>(start)] = 0;
     int length = 0;  // of a shortest route; 0 while none is known
     for (int k = 0; !next.empty() && length == 0; ++k) {
-        layerBegin.push_back(reached.size());
-        reached.insert(reached.end(), next.begin(), next.end());
+        current.swap(next);
         next.clear();
         // Crashes append to the layer while it is scanned.
-        for (std::size_t i = layerBegin.back(); i < reached.size(); ++i) {
-            const Car car = space.At(reached[i]);
-            for (const Acceleration& a : TrialOrder) {
-                const Outcome o = space.Try(car, a);
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const std::int32_t here = current[i];
+            for (int trial = 0; trial < kTrials; ++trial) {
+                const Outcome o = space.Try(here, trial);
                 if (o.kind == Kind::Finish) {
                     length = k + 1;
-                } else if (o.kind == Kind::Crash || o.kind == Kind::Move) {
-                    const std::int32_t to = space.Index(o.to);
-                    std::int32_t& toLayer = layer[static_cast<std::size_t>(to)];
+                    landings.push_back(o.to);
+                } else if (o.kind != Kind::None) {
+                    std::int32_t& toLayer = layer[static_cast<std::size_t>(o.to)];
                     if (toLayer == kUnreached) {
                         toLayer = o.kind == Kind::Crash ? k : k + 1;
-                        (o.kind == Kind::Crash ? reached : next).push_back(to);
+                        (o.kind == Kind::Crash ? current : next).push_back(o.to);
                     }
                 }
             }
@@ -128,54 +192,70 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
     if (length == 0) {
         return std::nullopt;
     }
-    layerBegin.push_back(reached.size());
 
     std::vector<bool> onRoute(static_cast<std::size_t>(space.Size()), false);
-    // Whether the outcome of a state of layer k stays on a shortest route.
-    auto staysShortest = [&](const Outcome& o, int k) {
-        if (o.kind == Kind::Finish) {
-            return k + 1 == length;
+    // Marks `from` when it lies in layer `k` and its outcome `o` is what it must be.
+    std::vector<std::int32_t>& found = current;
+    found.clear();
+    auto mark = [&](std::int32_t from, int k, Kind kind, std::int32_t to) {
+        if (layer[static_cast<std::size_t>(from)] != k || onRoute[static_cast<std::size_t>(from)]) {
+            return;
         }
-        if (o.kind == Kind::None) {
-            return false;
-        }
-        const auto to = static_cast<std::size_t>(space.Index(o.to));
-        return layer[to] == (o.kind == Kind::Crash ? k : k + 1) && onRoute[to];
-    };
-    for (int k = length - 1; k >= 0; --k) {
-        for (const bool standing : {true, false}) {
-            for (std::size_t i = layerBegin[k]; i < layerBegin[k + 1]; ++i) {
-                const Car car = space.At(reached[i]);
-                if ((car.vx == 0 && car.vy == 0) != standing) {
-                    continue;
-                }
-                for (const Acceleration& a : TrialOrder) {
-                    if (staysShortest(space.Try(car, a), k)) {
-                        onRoute[static_cast<std::size_t>(reached[i])] = true;
-                        break;
-                    }
-                }
+        for (int trial = 0; trial < kTrials; ++trial) {
+            const Outcome o = space.Try(from, trial);
+            if (o.kind == kind && o.to == to) {
+                onRoute[static_cast<std::size_t>(from)] = true;
+                found.push_back(from);
+                return;
             }
+        }
+    };
+    std::sort(landings.begin(), landings.end());
+    landings.erase(std::unique(landings.begin(), landings.end()), landings.end());
+    for (const std::int32_t landing : landings) {
+        space.ForEachMoveInto(landing, [&](std::int32_t from) {
+            mark(from, length - 1, Kind::Finish, landing);
+        });
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::int32_t to = found[i];
+        const int k = layer[static_cast<std::size_t>(to)];
+        if (StateSpace::IsStanding(to)) {
+            // Every moving state of the same cell that can crash, in the same layer.
+            const std::int32_t cell = to - to % kVelocities;
+            for (std::int32_t v = 0; v < kVelocities; ++v) {
+                mark(cell + v, k, Kind::Crash, to);
+            }
+        }
+        if (k > 0 && to != start) {
+            space.ForEachMoveInto(to, [&](std::int32_t from) { mark(from, k - 1, Kind::Move, to); });
         }
     }
 
     ExactRoute route;
     route.cells.push_back(s.start);
-    Car car = start;
+    std::int32_t at = start;
     for (int k = 0;;) {
-        Outcome o{Kind::None, car};
-        for (const Acceleration& a : TrialOrder) {
-            o = space.Try(car, a);
-            if (staysShortest(o, k)) {
+        Outcome o{Kind::None, at};
+        for (int trial = 0; trial < kTrials; ++trial) {
+            o = space.Try(at, trial);
+            const bool stays =
+                o.kind == Kind::Finish
+                    ? k + 1 == length
+                    : o.kind != Kind::None &&
+                          layer[static_cast<std::size_t>(o.to)] ==
+                              (o.kind == Kind::Crash ? k : k + 1) &&
+                          onRoute[static_cast<std::size_t>(o.to)];
+            if (stays) {
                 break;
             }
         }
-        car = o.to;
+        at = o.to;
         if (o.kind == Kind::Crash) {
             continue;
         }
-        route.moves.push_back(Move{static_cast<Int16>(car.vx), static_cast<Int16>(car.vy)});
-        route.cells.push_back(GridPos{static_cast<Int16>(car.row), static_cast<Int16>(car.col)});
+        route.moves.push_back(StateSpace::MoveOf(at));
+        route.cells.push_back(space.CellOf(at));
         if (o.kind == Kind::Finish) {
             return route;
         }
