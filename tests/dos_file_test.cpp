@@ -192,5 +192,22 @@ TEST(DosFile, ErrnoTable) {
     }
 }
 
+TEST(DosFile, WindowsErrorTable) {
+    struct Case {
+        unsigned long err;
+        int code;
+    };
+    // File not found, path not found, no handle, access denied, invalid handle, invalid access,
+    // a sharing violation: as they are; write-protected, drive not ready, general failure: 150
+    // plus the device's code; the disk full: 101; a name too long: 3; anything else: 162.
+    const Case cases[] = {{2, 2},     {3, 3},     {4, 4},     {5, 5},     {6, 6},
+                          {12, 12},   {32, 32},   {19, 150},  {21, 152},  {31, 162},
+                          {39, 101},  {112, 101}, {206, 3},   {0, 162},   {123, 162},
+                          {1392, 162}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowsErrorNumber(c.err), c.code) << "system error " << c.err;
+    }
+}
+
 }  // namespace
 }  // namespace gridrace

@@ -10,6 +10,7 @@
 #include "driver/program.hpp"
 #include "platform/halt.hpp"
 #include "platform/headless_mouse.hpp"
+#include "platform/os_file.hpp"
 #include "platform/png/screenshot.hpp"
 #include "platform/window/window_module.hpp"
 
@@ -58,6 +59,7 @@ std::string MessageText(std::string out, std::string err) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    UseBinaryStandardStreams();
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = ParseCommandLine(args);
     if (!parsed.options) {

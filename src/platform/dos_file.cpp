@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/os_file.hpp"
+
 namespace gridrace {
 
 std::uint16_t DosErrorNumber(int errnoValue) {
@@ -32,7 +34,9 @@ std::uint16_t DosErrorNumber(int errnoValue) {
         case EINVAL:
             return InvalidAccess;
         case ENOSPC:
+#ifdef EDQUOT  // no quotas in Windows' C run-time
         case EDQUOT:
+#endif
         case EFBIG:
             return DiskWriteError;
         case EROFS:
@@ -46,11 +50,31 @@ std::uint16_t DosErrorNumber(int errnoValue) {
     }
 }
 
+std::uint16_t WindowsErrorNumber(unsigned long code) {
+    constexpr unsigned long WriteProtectCode = 19;   // the first of the device faults
+    constexpr unsigned long GeneralFailureCode = 31;  // the last
+    switch (code) {
+        case 39:   // the disk is full (a handle's write)
+        case 112:  // the disk is full
+            return DiskWriteError;
+        case 206:  // the file name or the path is too long
+            return PathNotFound;
+        default:
+            break;
+    }
+    if (code >= WriteProtectCode && code <= GeneralFailureCode) {
+        return static_cast<std::uint16_t>(WriteProtected + (code - WriteProtectCode));
+    }
+    // Below 100 the codes of file operations are DOS's own numbers.
+    return code > 0 && code < 100 ? static_cast<std::uint16_t>(code) : GeneralFailure;
+}
+
 namespace {
 
 bool IsOpen(const TextFile& f) { return f.mode == FileMode::Input || f.mode == FileMode::Output; }
 
-[[noreturn]] void FileError(int errnoValue, Site site) { RunError(DosErrorNumber(errnoValue), site); }
+// The stop for the failure of the file call just made.
+[[noreturn]] void FileError(Site site) { RunError(LastFileErrorNumber(), site); }
 
 // One read into the buffer, from the disk or from memory: the bytes read (0 at the end), or -1
 // with `error` set to the run-time error number.
@@ -69,7 +93,7 @@ long ReadBlock(TextFile& f, std::uint16_t& error) {
     for (;;) {
         ssize_t n = ::read(f.handle, f.buffer, sizeof f.buffer);
         if (n >= 0 || errno != EINTR) {
-            error = n < 0 ? DosErrorNumber(errno) : 0;
+            error = n < 0 ? LastFileErrorNumber() : 0;
             return static_cast<long>(n);
         }
     }
@@ -90,7 +114,7 @@ void FlushBuffer(TextFile& f, Site site) {
             if (errno == EINTR) {
                 continue;
             }
-            FileError(errno, site);
+            FileError(site);
         }
         if (n == 0) {
             RunError(DiskWriteError, site);
@@ -123,22 +147,19 @@ int OpenChecked(const TextFile& f, int flags, Site site) {
     if (f.mode == FileMode::Unbound) {
         RunError(FileNotAssigned, site);
     }
-    int fd;
-    do {
-        fd = ::open(f.name, flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = OpenFile(f.name, flags);
     if (fd < 0) {
-        FileError(errno, site);
+        FileError(site);
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        int e = errno;
+        std::uint16_t code = LastFileErrorNumber();
         ::close(fd);
-        FileError(e, site);
+        RunError(code, site);
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        FileError(EISDIR, site);
+        RunError(DosErrorNumber(EISDIR), site);
     }
     return fd;
 }
@@ -243,7 +264,7 @@ void Close(TextFile& f, Site site) {
     }
     f.mode = FileMode::Closed;
     if (f.memory == nullptr && ::close(f.handle) != 0 && errno != EINTR) {
-        FileError(errno, site);
+        FileError(site);
     }
 }
 

@@ -1,4 +1,4 @@
-// DOS-style text files over POSIX, or over bytes in memory.
+// DOS-style text files over the C library's file descriptors, or over bytes in memory.
 //
 // One `TextFile` is a file variable: a bound name, a handle, a mode and a small buffer of its own.
 // Every operation except binding ends with the file check: a failure is a run-time error stop
@@ -47,6 +47,9 @@ inline constexpr std::uint16_t GeneralFailure = 162;
 
 // The run-time error number for an errno value reported by open, read, write, fstat or close.
 std::uint16_t DosErrorNumber(int errnoValue);
+// The same for a Windows system error code, the operating system's own number for a failed file
+// call on Windows.
+std::uint16_t WindowsErrorNumber(unsigned long code);
 
 enum class FileMode : std::uint16_t {
     Unbound = 0,

@@ -1,0 +1,21 @@
+// What the file layer and the entry point need of the operating system, where POSIX systems and
+// Windows differ.
+#pragma once
+
+#include <cstdint>
+
+namespace gridrace {
+
+// Opens `name` with the open flags `flags` (O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC), kept from
+// child processes and with every byte passed unchanged (no CR LF or Ctrl-Z translation). Returns
+// the file descriptor, or -1 with the failure for LastFileErrorNumber.
+int OpenFile(const char* name, int flags);
+
+// The run-time error number for the failure of the last file call (open, read, write, fstat,
+// close) as the operating system reported it.
+std::uint16_t LastFileErrorNumber();
+
+// Makes standard output and standard error pass every byte unchanged.
+void UseBinaryStandardStreams();
+
+}  // namespace gridrace
