@@ -94,6 +94,8 @@ TEST(CommandLine, MapFileFailures) {
     }
 }
 
+// Linux only: a session without a display.
+#ifndef _WIN32
 TEST(CommandLine, WithoutADisplayGraphicsFailAtTheFirstPixel) {
     // The track is read and measured first: a track too big for the grid stops there, a good
     // one reaches the drawing, whose first pixel ends the program.
@@ -121,6 +123,7 @@ TEST(CommandLine, WithoutADisplayGraphicsFailAtTheFirstPixel) {
         EXPECT_FALSE(test::FileExists(dir / "vystup.out")) << c.name;
     }
 }
+#endif
 
 }  // namespace
 }  // namespace gridrace

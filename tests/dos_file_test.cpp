@@ -1,9 +1,11 @@
 #include "platform/dos_file.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
@@ -111,6 +113,8 @@ TEST(DosFile, OpeningFailuresHaveTheirNumbers) {
     }
 }
 
+// Linux only: an open-file limit in a child process.
+#ifndef _WIN32
 TEST(DosFile, NoFreeHandleIsError4) {
     test::TempDir dir;
     test::WriteFile(dir / "f", "x");
@@ -140,6 +144,7 @@ TEST(DosFile, NoFreeHandleIsError4) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 4);
 }
+#endif
 
 TEST(DosFile, TextReachesTheDiskWhenTheBufferFillsAndAtClose) {
     for (const Bound& b : kBoth) {
@@ -164,6 +169,8 @@ TEST(DosFile, TextReachesTheDiskWhenTheBufferFillsAndAtClose) {
     }
 }
 
+// Linux only: /dev/full.
+#ifndef _WIN32
 TEST(DosFile, FullDiskIsError101AtTheFlush) {
     TextFile f{};
     Assign(f, "/dev/full");
@@ -178,6 +185,7 @@ TEST(DosFile, FullDiskIsError101AtTheFlush) {
     Rewrite(g);
     EXPECT_EQ(Capture([&] { Write(g, std::string(200, 'x')); }).exitCode, 101);
 }
+#endif
 
 TEST(DosFile, ErrnoTable) {
     struct Case {

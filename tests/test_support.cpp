@@ -1,9 +1,13 @@
 #include "test_support.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -62,11 +66,22 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
 }
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a name of this process's own, the first that is not taken.
+    static unsigned count = 0;
+    std::filesystem::path dir;
+    do {
+        dir = std::filesystem::temp_directory_path() /
+              ("gridrace-test-" + std::to_string(::_getpid()) + "-" + std::to_string(++count));
+    } while (!std::filesystem::create_directory(dir));
+    path_ = dir.string();
+#else
     std::string tmpl = (std::filesystem::temp_directory_path() / "gridrace-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
     path_ = tmpl;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -80,7 +95,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-ChangeDir::ChangeDir(const std::string& path) : previous_(std::filesystem::current_path()) {
+ChangeDir::ChangeDir(const std::string& path)
+    : previous_(std::filesystem::current_path().string()) {
     std::filesystem::current_path(path);
 }
 
@@ -111,6 +127,9 @@ Outcome Capture(const std::function<void()>& body) {
     }
     return o;
 }
+
+// Child processes on POSIX systems; the Windows form is in windows/process.cpp.
+#ifndef _WIN32
 
 namespace {
 
@@ -194,6 +213,8 @@ ProcessResult RunCommand(const std::vector<std::string>& argv, const std::string
     ::close(fe);
     return r;
 }
+
+#endif  // _WIN32
 
 ProcessResult RunGridrace(const std::vector<std::string>& args, const std::string& dir,
                           const RunOptions& options) {

@@ -309,6 +309,8 @@ TEST_F(Trace, ALaterPassPaintsAgainAndLeavesTheFileAsTheFirstWroteIt) {
     EXPECT_EQ(RouteFile(), "1,1\r\n2,1\r\n1,2\r\n");
 }
 
+// Linux only: /dev/full.
+#ifndef _WIN32
 TEST_F(Trace, AFullDiskStopsWith101WhereTheBytesLeaveTheBuffer) {
     std::filesystem::create_symlink("/dev/full", RoutePath());
     // 26 moves of (1, 1) down the diagonal of a 30 x 30 map: 26 lines of five bytes. The buffer
@@ -345,6 +347,7 @@ TEST_F(Trace, AFullDiskStopsWith101WhereTheBytesLeaveTheBuffer) {
     EXPECT_EQ(o.output, "Runtime error 101 at WriteRoute (close route file).\r\n");
     ExpectTraceAt(4, 4);
 }
+#endif
 
 }  // namespace
 }  // namespace gridrace

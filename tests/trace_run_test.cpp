@@ -134,6 +134,8 @@ TEST(TraceRun, BinaryWritesTheRouteFileByteForByte) {
     }
 }
 
+// Linux only: /dev/full.
+#ifndef _WIN32
 TEST(TraceRun, BinaryOnAFullDiskStopsWith101AtTheClose) {
     test::TempDir dir;
     test::WriteFile(dir / "mapa11.txt", Track(kMapB));
@@ -142,6 +144,7 @@ TEST(TraceRun, BinaryOnAFullDiskStopsWith101AtTheClose) {
     EXPECT_EQ(r.exitCode, 101);
     EXPECT_EQ(r.out, "Runtime error 101 at WriteRoute (close route file).\r\n");
 }
+#endif
 
 // On the real tracks, every route the program writes is, where the search found it, the walk back
 // from the finish over the arrival velocities, each cell's velocity from the first crash the log
