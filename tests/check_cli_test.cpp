@@ -1,9 +1,11 @@
 // gridrace --check and the stop hint, end to end through the binary.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -91,6 +93,8 @@ TEST(CheckCommand, TheRouteIsTheOneTheProgramWrites) {
 // place, in small pieces, with versions of other line counts, lengths and line ends. Each check
 // reads some state of the file, and every run must end with its findings and exit code 0 or 1
 // (under the sanitizers: no report, which would show on standard error).
+// Linux only: a writer in a forked process.
+#ifndef _WIN32
 TEST(CheckCommand, ATrackRewrittenWhileItIsCheckedStillGetsFindings) {
     std::string ragged;  // 100 lines of 1 to 100 characters
     for (int i = 1; i <= 100; ++i) {
@@ -144,6 +148,7 @@ TEST(CheckCommand, ATrackRewrittenWhileItIsCheckedStillGetsFindings) {
     EXPECT_GT(routes, 0);
     EXPECT_LT(routes, 300);
 }
+#endif
 
 TEST(CheckCommand, UsageErrors) {
     test::TempDir dir;

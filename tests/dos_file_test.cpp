@@ -68,6 +68,7 @@ TEST(DosFile, WhatIsLeftToReadAsAFileInMemory) {
     Reset(f);
     EXPECT_EQ(ReadRest(f, 200).bytes, bytes.substr(0, 200));
 
+#ifndef _WIN32  // Linux only: /proc/self/mem.
     // A read that fails: the bytes before it, then the same stop for a reader of the copy as
     // for a reader of the file (reading the memory of a process at address 0 is an I/O error).
     TextFile failing{};
@@ -84,6 +85,7 @@ TEST(DosFile, WhatIsLeftToReadAsAFileInMemory) {
         EXPECT_EQ(o.exitCode, 162) << b.name;
         EXPECT_EQ(o.location, "the read") << b.name;
     }
+#endif
     // Not open for reading.
     TextFile closed{};
     Assign(closed, dir / "f");
