@@ -1,6 +1,12 @@
 # Installation in the usual places and the Debian package.
 #   cmake --install build-release [--prefix DIR]
 #   (cd build-release && cpack -G DEB)
+# On Windows, one zip holding one folder: gridrace.exe, README.txt and examples/.
+#   cpack --preset windows
+if(WIN32)
+  include(cmake/WindowsPackage.cmake)
+  return()
+endif()
 
 # Debian ships manual pages compressed; gzip -n keeps the archive free of time stamps.
 find_program(GZIP gzip REQUIRED)
