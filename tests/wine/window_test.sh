@@ -73,15 +73,17 @@ until cmp -s "$dir/vystup.out" "$example/vystup.out"; do
   [ "$clicks" -le 50 ] || fail "50 clicks did not trace the route; route file: $(cat "$dir/vystup.out")"
   xdotool mousedown 1 sleep 0.05 mouseup 1 sleep 0.05
 done
-# The client area is the 640 x 480 screen, enlarged twice on the 1280 x 1024 desktop, inside the
-# frame that Wine draws itself: a border of the same width left, right and below, the title bar
-# above.
+# The client area is the 640 x 480 screen, each pixel a square of the window's whole factor,
+# inside the frame that Wine draws itself: a border of the same width left, right and below
+# (narrower than a screen width), the title bar above.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(((WIDTH - 1280) / 2))
-left=$((X + border)) top=$((Y + HEIGHT - 960 - border))
+scale=$((WIDTH / 640))
+border=$(((WIDTH - 640 * scale) / 2))
+left=$((X + border)) top=$((Y + HEIGHT - 480 * scale - border))
 differences() {
   xwd -silent -root -out "$scratch/root.xwd"
-  convert "xwd:$scratch/root.xwd" -crop "1280x960+$left+$top" +repage -scale 50% "$scratch/window.png"
+  convert "xwd:$scratch/root.xwd" -crop "$((640 * scale))x$((480 * scale))+$left+$top" +repage \
+    -scale 640x480 "$scratch/window.png"
   compare -metric AE "$scratch/window.png" "$scratch/headless/screen.png" null: 2>&1 || true
 }
 same_picture() { [ "$(differences)" = 0 ]; }
@@ -93,7 +95,7 @@ cmp "$dir/vystup.out" "$scratch/headless/vystup.out"
 # The close button, at the right end of the title bar.
 start close
 eval "$(xdotool getwindowgeometry --shell "$window")"
-border=$(((WIDTH - 1280) / 2))
+border=$(((WIDTH - 640 * scale) / 2))
 xdotool mousemove $((X + WIDTH - border - 10)) $((Y + border + 9)) click 1
 ended "close button"
 [ ! -s "$dir/vystup.out" ] || fail "close button: a route was written"
@@ -102,4 +104,5 @@ start ctrl-c
 kill -INT "$pid"
 ended "Ctrl+C"
 [ ! -s "$dir/vystup.out" ] || fail "Ctrl+C: a route was written"
-echo "window_test: route traced in $clicks clicks; the window shows the headless screen"
+echo "window_test: route traced in $clicks clicks; the window, enlarged $scale times, shows" \
+     "the headless screen"

@@ -57,6 +57,7 @@ void SayDisplayWentAway() {
 
 // The terminal closing (SIGHUP) asks the program to end as SIGTERM does; SDL handles SIGTERM and
 // SIGINT itself.
+#ifdef SIGHUP
 volatile std::sig_atomic_t hangUp = 0;
 bool hangUpWatched = false;
 
@@ -87,6 +88,12 @@ void UnwatchHangUp() {
 bool HangUpCame() {
     return hangUp != 0;
 }
+#else
+// Windows has no SIGHUP: a console that closes ends its programs the system's own way.
+void WatchHangUp() {}
+void UnwatchHangUp() {}
+bool HangUpCame() { return false; }
+#endif
 
 }  // namespace
 
