@@ -29,7 +29,7 @@ case "$mode" in
     touch "$prefix/.ready"
     ;;
   start)
-    "$0" "$prefix" stop
+    sh "$0" "$prefix" stop
     fifo=$(mktemp -u "${TMPDIR:-/tmp}/gridrace-xvfb.XXXXXX")
     mkfifo "$fifo"
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" >/dev/null 2>&1 &
