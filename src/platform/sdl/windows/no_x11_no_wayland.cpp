@@ -1,6 +1,7 @@
-// Windows has no X server: the window has no X link, so none of the rest is ever called. It
-// waits with SDL's own event wait, whose wake-up is a message posted to the window, harmless
-// when the window is already gone.
+// Windows has neither an X server nor a Wayland compositor: the window has no X link and no
+// Wayland display, so none of the rest is ever called. It waits with SDL's own event wait, whose
+// wake-up is a message posted to the window, harmless when the window is already gone.
+#include "platform/sdl/wayland_link.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
 namespace gridrace {
@@ -20,5 +21,9 @@ void StopWatchingX11(const X11Link& /*link*/) {}
 void NoteX11Event(const X11Link& /*link*/, const SDL_Event& /*event*/) {}
 
 bool X11WindowDestroyed() { return false; }
+
+void* WaylandDisplayOf(SDL_Window* /*window*/) { return nullptr; }
+
+bool WaylandConnectionBroken(void* /*display*/) { return false; }
 
 }  // namespace gridrace
