@@ -93,7 +93,8 @@ for (const name of names) {
 
     if (way === 'right button') await page.mouse.click(at.x, at.y, { button: 'right' });
     else await page.click('#end');
-    assert.deepEqual(await runEnded(page), { code: 0, stdout: '', stderr: '' });
+    // Standard error as the native program's: empty, or the line that the search gave up.
+    assert.deepEqual(await runEnded(page), { code: 0, stdout: '', stderr: want.traced.stderr });
     assert.deepEqual(await offeredRoute(page), want.traced.route);
     assert.deepEqual(await canvasListeners(page), []);
     await closePage(page);
