@@ -193,10 +193,12 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
         return std::nullopt;
     }
 
+    current = {};
+    next = {};
+
     std::vector<bool> onRoute(static_cast<std::size_t>(space.Size()), false);
-    // Marks `from` when it lies in layer `k` and its outcome `o` is what it must be.
-    std::vector<std::int32_t>& found = current;
-    found.clear();
+    std::vector<std::int32_t> found;  // on a shortest route, each state once
+    // Marks `from` when it lies in layer k and one of its trials has the outcome (kind, to).
     auto mark = [&](std::int32_t from, int k, Kind kind, std::int32_t to) {
         if (layer[static_cast<std::size_t>(from)] != k || onRoute[static_cast<std::size_t>(from)]) {
             return;
@@ -227,7 +229,7 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
                 mark(cell + v, k, Kind::Crash, to);
             }
         }
-        if (k > 0 && to != start) {
+        if (k > 0) {
             space.ForEachMoveInto(to, [&](std::int32_t from) { mark(from, k - 1, Kind::Move, to); });
         }
     }
