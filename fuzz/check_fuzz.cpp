@@ -8,8 +8,9 @@
 // - the findings: each at a line and column of the file (line 1 to the file's last line, column
 //   from 1), in the order of their positions, each with a text; then at least one summary line;
 // - the check writes no file;
-// - a route written: the program's route file holds the same moves; the shortest route exists
-//   and is no longer;
+// - a route written: the program's route file holds the same moves, and the program traced the
+//   search's route exactly when the check says the search found it; the exact route exists, is
+//   no longer, and is the route when the search gave up;
 // - the trace standing still: the program's trace stands still too and its route file stays
 //   empty;
 // - the no-route end, a run-time error stop: the program ends the same way, with the same
@@ -111,11 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TraceOnceMouse mouse(state->textFile, state->curRow, state->curCol);
     Platform platform{kernel, mouse};
     End end = End::Normal;
+    TracedRoute traced = TracedRoute::Search;
     std::string output;
     int exitCode = 0;
     watchdog.Start();
     try {
-        RunProgram(*state, platform);
+        traced = RunProgram(*state, platform);
     } catch (const RunTimeError& e) {
         end = End::Stop;
         output = e.Output();
@@ -136,8 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (route != RouteFile(r.route)) {
                 Finding("the check's route is not the one the program writes");
             }
+            if ((traced == TracedRoute::Search) != (r.searchEnd == SearchEnd::FinishExpanded)) {
+                Finding("the check and the program disagree on whether the search found the route");
+            }
             if (!r.shortest || r.shortest->size() > r.route.size()) {
-                Finding("the shortest route is missing or longer than the program's");
+                Finding("the exact route is missing or longer than the program's");
+            }
+            if (traced != TracedRoute::Search && FormatMoves(*r.shortest) != FormatMoves(r.route)) {
+                Finding("the search gave up, but the route is not the exact one");
             }
             break;
         case ProgramEnd::TraceStandsStill:
