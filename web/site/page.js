@@ -150,6 +150,8 @@
   async function startRun() {
     await endRun();
     clearResults();
+    // The count of pictures painted starts again with the new instance.
+    delete screen.dataset.frames;
     const bytes = track.bytes;
     const args = [];
     const current = { ended: false };
