@@ -1,5 +1,5 @@
-// gridrace in a web page: the program on the page's canvas and pointer, --check, and the way
-// the run ends. The page makes one instance of the program per run and hands it the track as
+// gridrace in a web page: the program on the page's canvas and pointer, --shortest, --check,
+// and the way the run ends. The page makes one instance of the program per run and hands it the track as
 // mapa11.txt in its in-memory file system; standard output, standard error, the exit code and
 // vystup.out go back to the page.
 #include <unistd.h>
@@ -30,9 +30,12 @@ GraphicsKernel kernel(&screen);
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = ParseCommandLine(args);
+    // The page is the screen, the mouse and the user's view of a stop.
     if (parsed.options && parsed.options->headless) {
         parsed = ParseResult{std::nullopt, "--headless and its options are not available in the "
-                                           "browser: the page is the screen and the mouse"};
+                                           "browser"};
+    } else if (parsed.options && parsed.options->messageBox) {
+        parsed = ParseResult{std::nullopt, "--message-box is not available in the browser"};
     }
     if (!parsed.options) {
         WriteAll(STDERR_FILENO, "gridrace: " + parsed.error + "\n");
@@ -52,5 +55,5 @@ int main(int argc, char** argv) {
     }
 
     Platform platform{kernel, screen};
-    RunToEnd(state, platform, [] { screen.ShowFinal(); });
+    RunToEnd(state, platform, [] { screen.ShowFinal(); }, nullptr, opt.shortest);
 }

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
   canvasIndices, checkShows, closePage, framePainted, launchBrowser, offeredRoute, openPage, runEnded,
-  runNative, screenCentre, screenDifference, serve, setting, settled,
+  runNative, runPainted, runsStarted, screenCentre, screenDifference, serve, setting, settled,
 } from './support.mjs';
 
 const small = readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', 'small', 'mapa11.txt'));
@@ -53,15 +53,17 @@ test('a track from the file input is run as its exact bytes', async () => {
   writeFileSync(file, bytes);
   const page = await openPage(browser, site, '?example=twist');
   await framePainted(page);
+  const runs = await runsStarted(page);
   await (await page.$('#track-file')).uploadFile(file);
-  await page.waitForFunction(() => document.getElementById('example').value === '');
+  // An opened file is run at once.
+  await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run) > n, {}, runs);
   assert.equal(await page.$eval('#track-text', (e) => e.value),
                bytes.toString('latin1').replace(/\r/g, '\n'));
   const got = want.route === null ? await runEnded(page) : null;
   if (got) {
     assert.deepEqual(got, { code: want.code, stdout: want.stdout, stderr: want.stderr });
   } else {
-    await framePainted(page);
+    await runPainted(page, runs);
     assert.deepEqual(await trace(page), want.route);
   }
   await settled(page);
@@ -83,9 +85,9 @@ test('a track typed into the editor is checked and runs with CR LF line ends, an
   await page.type('#track-text', small.toString('latin1').replace(/\r\n/g, '\n'));
   await checkShows(page, check.stdout);
   // Run ends the run in progress (twist, waiting for the mouse) and starts one on the text.
+  const runs = await runsStarted(page);
   await page.click('#run');
-  await page.waitForFunction(() => document.getElementById('exit-code').textContent === '' &&
-                             Number(document.getElementById('screen').dataset.frames) > 0);
+  await runPainted(page, runs);
   assert.deepEqual(await trace(page), want.route);
   await settled(page);
   assert.equal(screenDifference(await canvasIndices(page), want.screenshot), null);
@@ -97,5 +99,24 @@ test('a track typed into the editor is checked and runs with CR LF line ends, an
   assert.equal(await shared.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
   assert.deepEqual(await trace(shared), want.route);
   await closePage(shared);
+  await closePage(page);
+});
+
+test('the shortest route choice runs the program with --shortest', async () => {
+  // loop: the search's route has 18 moves, the shortest 14.
+  const loop = readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', 'loop', 'mapa11.txt'));
+  const want = runNative(loop, ['--shortest', '--headless', '--screenshot', 'screen.png']);
+  assert.notDeepEqual(want.route, runNative(loop, ['--headless']).route);
+  const page = await openPage(browser, site, '?example=loop');
+  await framePainted(page);
+  // Choosing it runs the track again, with the choice.
+  const runs = await runsStarted(page);
+  await page.click('#shortest');
+  await runPainted(page, runs);
+  assert.deepEqual(await trace(page), want.route);
+  await settled(page);
+  assert.equal(screenDifference(await canvasIndices(page), want.screenshot), null);
+  await page.click('#end');
+  assert.deepEqual(await runEnded(page), { code: 0, stdout: want.stdout, stderr: want.stderr });
   await closePage(page);
 });

@@ -232,6 +232,18 @@ export async function framePainted(page, count = 0) {
     (n) => Number(document.getElementById('screen').dataset.frames || 0) > n, {}, count);
 }
 
+// How many runs the page has started.
+export const runsStarted = (page) =>
+  page.$eval('#status', (s) => Number(s.dataset.run || 0));
+
+// Until the page has started more than `count` runs and the last one has painted its first
+// picture.
+export async function runPainted(page, count) {
+  await page.waitForFunction(
+    (n) => Number(document.getElementById('status').dataset.run || 0) > n &&
+           Number(document.getElementById('screen').dataset.frames || 0) > 0, {}, count);
+}
+
 // Until the browser has painted twice more: whatever was asked for is on the canvas.
 export const settled = (page) =>
   page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));

@@ -104,6 +104,7 @@
   // ---- Runs ----
 
   let run = null; // the run on the canvas: {module, ended, done}
+  let runs = 0;
 
   function offerRoute(module) {
     let bytes;
@@ -153,7 +154,7 @@
     // The count of pictures painted starts again with the new instance.
     delete screen.dataset.frames;
     const bytes = track.bytes;
-    const args = [];
+    const args = $('shortest').checked ? ['--shortest'] : [];
     const current = { ended: false };
     current.done = new Promise((resolve) => {
       current.module = instance(args, bytes, {
@@ -173,6 +174,7 @@
       }, screen);
     });
     run = current;
+    statusLine.dataset.run = String(++runs);
     setStatus('running', 'Running: hold the left button on the map, right button or End to finish');
   }
 
@@ -233,6 +235,7 @@
   });
 
   $('run').addEventListener('click', startRun);
+  $('shortest').addEventListener('change', startRun);
   $('end').addEventListener('click', () => {
     if (run && !run.ended) run.module.endProgram();
   });
