@@ -43,7 +43,10 @@ case "$mode" in
     wine cmd /c exit </dev/null >/dev/null 2>&1
     ;;
   stop)
+    # A server that a program started on its own (test discovery) may still be lingering: it
+    # goes too, and is gone when this returns.
     wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
     if [ -f "$session" ]; then
       read -r display xvfb <"$session" || true
       # Only the X server this script started, should the number have been reused since.
