@@ -1,5 +1,6 @@
-// Drawing the map: PlotPixel calls per second, and the time against memset of as many bytes as
-// there are pixel calls, measured side by side in the same iterations.
+// Drawing the map: pixels per second (every pixel of every square, also those that fall outside
+// the screen), and the time against memset of as many bytes as there are pixels, measured side by
+// side in the same iterations.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,7 +58,7 @@ void DrawMapBench(benchmark::State& state, Int16 rows, Int16 cols, long pixelCal
     benchmark::DoNotOptimize(kernel->GetScreen().pixels[1][1]);
     const double drawSeconds = std::chrono::duration<double>(drawing).count();
     const double calls = static_cast<double>(pixelCalls) * static_cast<double>(state.iterations());
-    state.counters["PlotPixel/s"] = benchmark::Counter(calls / drawSeconds);
+    state.counters["pixels/s"] = benchmark::Counter(calls / drawSeconds);
     state.counters["x_memset"] =
         benchmark::Counter(drawSeconds / std::chrono::duration<double>(filling).count());
     state.counters["pixels"] = benchmark::Counter(static_cast<double>(pixelCalls));

@@ -1,8 +1,29 @@
 #include "display/display.hpp"
 
+#include <limits>
+
 namespace gridrace {
 
+namespace {
+
+// True when no sum or product of the square at column x, row y leaves 16 bits: with x, y and the
+// size not negative every one grows with the loop counters, and the largest are the last pixel's,
+// (x - 1) * cellSize + x + cellSize = x * (cellSize + 1) and the same for y.
+bool SquareStaysIn16Bits(Int16 x, Int16 y, Int16 cellSize) {
+    constexpr long Largest = std::numeric_limits<Int16>::max();
+    return x >= 1 && y >= 1 && cellSize >= 0 && long{x} * (cellSize + 1) <= Largest &&
+           long{y} * (cellSize + 1) <= Largest;
+}
+
+}  // namespace
+
 void DrawCell(RaceState& s, GraphicsKernel& graphics, Int16 x, Int16 y, Int16 colour) {
+    // The square in one piece, when none of the checks below can stop: the same pixels.
+    if (SquareStaysIn16Bits(x, y, s.cellSize) && colour >= 0 && graphics.Active()) {
+        const int left = (x - 1) * s.cellSize + x, top = (y - 1) * s.cellSize + y;
+        graphics.FillRect(left, top, left + s.cellSize, top + s.cellSize, static_cast<Word>(colour));
+        return;
+    }
     // a runs x..x + cellSize and b runs y..y + cellSize, both ends included, so a square is
     // cellSize + 1 pixels each way and neighbouring squares sit at a pitch of cellSize + 1. Each
     // loop's end is computed once, when the loop starts. The counters are wider than 16 bits so

@@ -6,6 +6,7 @@
 // adapter.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -74,6 +75,26 @@ public:
             return;
         }
         screen_.pixels[y][x] = static_cast<std::uint8_t>(colour & 0x0F);
+        changed_ = true;
+    }
+
+    // Draws every pixel of the rectangle from (x0, y0) to (x1, y1), both corners included, as
+    // PlotPixel would one by one: the pixels outside the screen are dropped.
+    void FillRect(int x0, int y0, int x1, int y1, Word colour) {
+        if (!active_) {
+            throw GraphicsNotInitialised{};
+        }
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, ScreenWidth - 1);
+        y1 = std::min(y1, ScreenHeight - 1);
+        if (x0 > x1 || y0 > y1) {
+            return;
+        }
+        for (int y = y0; y <= y1; ++y) {
+            std::fill(&screen_.pixels[y][x0], &screen_.pixels[y][x1] + 1,
+                      static_cast<std::uint8_t>(colour & 0x0F));
+        }
         changed_ = true;
     }
 

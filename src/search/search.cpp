@@ -1,6 +1,9 @@
 #include "search/search.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "platform/halt.hpp"
@@ -24,93 +27,110 @@ constexpr Site kStepRange = "TryMove (step range)";
 constexpr Offset kNeighbours[] = {{1, 1}, {1, 0},  {1, -1}, {0, -1},
                                   {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
 
-// Holds a velocity component within -MaxSpeed..MaxSpeed, the upper bound tested first.
+// Holds a velocity component within -MaxSpeed..MaxSpeed (the upper bound tested first, which
+// makes no difference), without a branch.
 void ClampToMaxSpeed(Int16& v) {
-    if (v > MaxSpeed) {
-        v = MaxSpeed;
-    }
-    if (v < -MaxSpeed) {
-        v = -MaxSpeed;
-    }
+    v = std::max<Int16>(std::min<Int16>(v, MaxSpeed), -MaxSpeed);
 }
+
+// What a trial changed; nothing when 0.
+enum TrialEffect : unsigned {
+    Admitted = 1,    // the destination was reached for the first time
+    Stopped = 2,     // a crash stopped the moving current cell
+    FirstCrash = 4,  // the current cell crashed for the first time: the crash log has its entry
+};
 
 // The move out of the current cell `here` ended on a wall: the car stays where it was and stops.
 // Only a cell's first crash is logged: it holds the velocity the cell arrived with, which the
 // route trace puts back, while every later one would log (0, 0) and fill the log with repeats.
-// Returns true when the stop changed a velocity other than (0, 0).
-bool Crash(RaceState& s, Cell& here) {
-    const bool firstCrash = !here.crashed;
-    here.crashed = true;
-    if (firstCrash) {
+unsigned Crash(RaceState& s, Cell& here) {
+    unsigned effect = 0;
+    if (!here.crashed) {
+        here.crashed = true;
         CrashEntry& entry = s.crashLog.At(s.crashNext, kCrashLogIndex);
         entry.vx = here.vx;
         entry.vy = here.vy;
         entry.row = s.curRow;
         entry.col = s.curCol;
         s.crashNext = Add16(s.crashNext, 1, "TryMove (crash log count)");
+        effect |= FirstCrash;
     }
-    const bool wasMoving = here.vx != 0 || here.vy != 0;
+    if (here.vx != 0 || here.vy != 0) {
+        effect |= Stopped;
+    }
     here.vx = 0;
     here.vy = 0;
-    return wasMoving;
+    return effect;
 }
 
-// TryMove. Returns true when the trial changed what a later trial can do: it admitted a cell, or
-// a crash stopped a moving cell.
-bool Trial(RaceState& s) {
-    Cell& here = s.cells.At(s.curRow, s.curCol, "TryMove (current cell index)");
-    s.nvx = Add16(here.vx, s.dvx, "TryMove (new row velocity)");
+// The first part of TryMove: the acceleration (dvx, dvy) and the new velocity under trial, from
+// the velocity of the current cell `here`, as the program state keeps them.
+void NewVelocity(RaceState& s, const Cell& here, Int16 dvx, Int16 dvy) {
+    s.dvx = dvx;
+    s.dvy = dvy;
+    s.nvx = Add16(here.vx, dvx, "TryMove (new row velocity)");
     ClampToMaxSpeed(s.nvx);
-    s.nvy = Add16(here.vy, s.dvy, "TryMove (new column velocity)");
+    s.nvy = Add16(here.vy, dvy, "TryMove (new column velocity)");
     ClampToMaxSpeed(s.nvy);
+}
+
+// The accelerations (bit i for TrialOrder[i]) whose new velocity from (vx, vy) has no
+// component 0: the only ones whose trial goes past the new velocity.
+unsigned MovingAccelerations(Int16 vx, Int16 vy) {
+    unsigned moving = 0;
+    for (unsigned i = 0; i < std::size(TrialOrder); ++i) {
+        Int16 nvx = static_cast<Int16>(vx + TrialOrder[i].dvx);
+        Int16 nvy = static_cast<Int16>(vy + TrialOrder[i].dvy);
+        ClampToMaxSpeed(nvx);
+        ClampToMaxSpeed(nvy);
+        moving |= static_cast<unsigned>((nvx != 0) & (nvy != 0)) << i;
+    }
+    return moving;
+}
+
+struct TrialOutcome {
+    unsigned effects;  // TrialEffect bits
+    GridPos reached;   // the cell admitted, with Admitted
+};
+
+// TryMove of the current cell `here` with the acceleration (dvx, dvy).
+TrialOutcome Trial(RaceState& s, Cell& here, Int16 dvx, Int16 dvy) {
+    NewVelocity(s, here, dvx, dvy);
+    const Int16 nvx = s.nvx, nvy = s.nvy;
 
     // A velocity with either component 0 is not allowed: the car never moves along a row or a
     // column alone.
-    if (s.nvx == 0) {
-        return false;
-    }
-    if (s.nvy == 0) {
-        return false;
+    if (nvx == 0 || nvy == 0) {
+        return {};
     }
 
     // The destination must lie in rows 1..rows-1 and columns 1..cols-1: the last row and column
     // are never landed on, so a wall there is never crashed into.
-    const Int16 row = Add16(s.curRow, s.nvx, "TryMove (destination row)");
-    const Int16 col = Add16(s.curCol, s.nvy, "TryMove (destination column)");
-    if (!(row > 0)) {
-        return false;
-    }
-    if (!(col > 0)) {
-        return false;
-    }
-    if (!(row < s.rows)) {
-        return false;
-    }
-    if (!(col < s.cols)) {
-        return false;
+    const Int16 row = Add16(s.curRow, nvx, "TryMove (destination row)");
+    const Int16 col = Add16(s.curCol, nvy, "TryMove (destination column)");
+    if (!(row > 0) || !(col > 0) || !(row < s.rows) || !(col < s.cols)) {
+        return {};
     }
 
-    // First arrival wins: a reached cell keeps its step and velocity.
-    bool admitted = false;
+    // First arrival wins: a reached cell keeps its step and velocity. A wall is never admitted.
     Cell& there = s.cells.At(row, col, "TryMove (destination cell index)");
-    if (there.step == 0 && s.map.At(row, col, "TryMove (destination map index)") != WallChar) {
-        const Int16 step = Add16(here.step, 1, "TryMove (step)");
-        there.step = Narrow<std::uint8_t>(step, kStepRange);
-        there.vx = Narrow<std::int8_t>(s.nvx, "TryMove (row velocity range)");
-        there.vy = Narrow<std::int8_t>(s.nvy, "TryMove (column velocity range)");
-        admitted = true;
-    }
-    // Tested whatever happened above; a wall is never admitted.
     if (s.map.At(row, col, "TryMove (destination map index)") == WallChar) {
-        return Crash(s, here);
+        return {Crash(s, here), {}};
     }
-    return admitted;
+    if (there.step != 0) {
+        return {};
+    }
+    const Int16 step = Add16(here.step, 1, "TryMove (step)");
+    there.step = Narrow<std::uint8_t>(step, kStepRange);
+    there.vx = Narrow<std::int8_t>(nvx, "TryMove (row velocity range)");
+    there.vy = Narrow<std::int8_t>(nvy, "TryMove (column velocity range)");
+    return {Admitted, {row, col}};
 }
 
 }  // namespace
 
 void TryMove(RaceState& s) {
-    Trial(s);
+    Trial(s, s.cells.At(s.curRow, s.curCol, "TryMove (current cell index)"), s.dvx, s.dvy);
 }
 
 bool HasOpenNeighbour(RaceState& s) {
@@ -130,33 +150,184 @@ bool HasOpenNeighbour(RaceState& s) {
 
 namespace {
 
+// One bit for each column of a grid row, the column's number the bit's.
+class RowBits {
+public:
+    bool Test(unsigned col) const { return (words_[col / 64] >> (col % 64) & 1) != 0; }
+    void Set(unsigned col) { words_[col / 64] |= std::uint64_t{1} << (col % 64); }
+    void Clear(unsigned col) { words_[col / 64] &= ~(std::uint64_t{1} << (col % 64)); }
+    // The first column from `col` on whose bit is set; 0 when there is none.
+    int Next(unsigned col) const {
+        for (unsigned word = col / 64; word < kWords; ++word) {
+            std::uint64_t bits = words_[word];
+            if (word == col / 64) {
+                bits &= ~std::uint64_t{0} << (col % 64);
+            }
+            if (bits != 0) {
+                return static_cast<int>(word * 64) + std::countr_zero(bits);
+            }
+        }
+        return 0;
+    }
+    // Whether any of the bits of col - 1, col and col + 1 is set.
+    bool AnyOfThree(unsigned col) const {
+        const unsigned first = col - 1;
+        std::uint64_t bits = words_[first / 64] >> (first % 64);
+        if (first % 64 > 61) {
+            bits |= words_[first / 64 + 1] << (64 - first % 64);
+        }
+        return (bits & 7) != 0;
+    }
+
+private:
+    static constexpr unsigned kWords = (GridLimit + 2 + 63) / 64;
+    std::uint64_t words_[kWords] = {};
+};
+
+// What the rounds learn about cells, so that they can pass over work that can no longer change
+// anything. Cells are only ever reached, never unreached, and the map does not change; so:
+// - A reached cell without an open neighbour keeps none for good (closed): it is not tested
+//   again, and never expanded.
+// - An expansion that changed nothing (no cell admitted, no crash logged, no moving cell
+//   stopped) would change nothing in any later round either (idle): the cell's own fields change
+//   only through its own trials, which read nothing else but whether their destinations are
+//   walls or reached, and a destination can only go from unreached to reached, which its trial
+//   found it already was. Its trials are not run again; what they leave in the program state
+//   (the last acceleration and new velocity under trial) is set as they would set it.
+// - Only the reached cells that are not closed (live) are visited: the scan of every other
+//   cell changes nothing and cannot stop, as long as the scanned rows and columns lie in the
+//   grid. When they do not, every cell is visited, and the scan stops where it leaves the grid.
+// Every round thus ends in the very state that the full scan leaves, stops included.
+class SweepMemory {
+public:
+    explicit SweepMemory(const RaceState& s)
+        : inGrid_(s.rows <= GridLimit && s.cols <= GridLimit) {
+        // The open cells are wanted as neighbours of the cells scanned, one row and column
+        // beyond them.
+        const int lastRow = std::min(s.rows + 1, int{GridLimit});
+        const int lastCol = std::min(s.cols + 1, int{GridLimit});
+        for (int row = 1; row <= lastRow; ++row) {
+            for (int col = 1; col <= lastCol; ++col) {
+                const bool reached = s.cells.At(row, col, "SearchRoute (cell index)").step != 0;
+                if (reached && row <= s.rows && col <= s.cols) {
+                    live_[row].Set(static_cast<unsigned>(col));
+                }
+                if (!reached && s.map.At(row, col, "SearchRoute (map index)") != WallChar) {
+                    open_[row].Set(static_cast<unsigned>(col));
+                }
+            }
+        }
+    }
+
+    // The scan stays in the grid: only live cells need a visit.
+    bool InGrid() const { return inGrid_; }
+    // The first live cell of `row` from column `col` on; 0 when there is none. Row and column in
+    // 1..GridLimit.
+    Int16 NextLive(Int16 row, Int16 col) const { return static_cast<Int16>(live_[row].Next(col)); }
+    // Row and column have passed the grid's index test.
+    bool Live(Int16 row, Int16 col) const { return live_[row].Test(col); }
+    void Close(Int16 row, Int16 col) { live_[row].Clear(col); }
+    bool Idle(Int16 row, Int16 col) const { return idle_[row].Test(col); }
+    void SetIdle(Int16 row, Int16 col) { idle_[row].Set(col); }
+    // A trial admitted the cell: it is reached now, and no longer an open neighbour.
+    void Reached(Int16 row, Int16 col) {
+        live_[row].Set(col);
+        open_[row].Clear(col);
+    }
+    // HasOpenNeighbour of a cell whose neighbours all lie in the grid (row and column in
+    // 2..GridLimit - 1), which cannot stop: the cell itself, reached, is not open.
+    bool OpenAround(Int16 row, Int16 col) const {
+        // All three rows every time: a branch between them would be a guess that fails often.
+        return open_[row - 1].AnyOfThree(col) | open_[row].AnyOfThree(col) |
+               open_[row + 1].AnyOfThree(col);
+    }
+
+private:
+    bool inGrid_;
+    RowBits live_[GridLimit + 1];  // reached cells, not closed, in the rows and columns scanned
+    RowBits open_[GridLimit + 1];  // cells neither reached nor walls
+    RowBits idle_[GridLimit + 1];
+};
+
+// The visit of the current cell in a round's scan: the open-neighbour test, and the expansion
+// with its eight trials. Sets `changed` when it admitted a cell or stopped a moving one.
+void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed) {
+    const Int16 row = s.curRow, col = s.curCol;
+    Cell& here = s.cells.At(row, col, "SearchRoute (cell index)");
+    if (!memory.Live(row, col)) {
+        return;
+    }
+    const bool inside = row > 1 && row < GridLimit && col > 1 && col < GridLimit;
+    if (!(inside ? memory.OpenAround(row, col) : HasOpenNeighbour(s))) {
+        memory.Close(row, col);
+        return;
+    }
+    if (s.map.At(row, col, "SearchRoute (map index)") == FinishChar) {
+        s.finish = GridPos{row, col};
+    }
+    // What the last trial, (1, 1), leaves in the program state, unless it is run below.
+    constexpr unsigned Last = std::size(TrialOrder) - 1;
+    if (memory.Idle(row, col)) {
+        NewVelocity(s, here, TrialOrder[Last].dvx, TrialOrder[Last].dvy);
+        ++count.expansions;
+        return;
+    }
+    // Only the trials that get past the new velocity are run: the others change nothing but
+    // the acceleration and new velocity under trial, which the next trial overwrites.
+    unsigned effects = 0;
+    unsigned toRun = MovingAccelerations(here.vx, here.vy);
+    bool lastRun = false;
+    while (toRun != 0) {
+        const unsigned i = static_cast<unsigned>(std::countr_zero(toRun));
+        toRun &= toRun - 1;
+        const TrialOutcome trial = Trial(s, here, TrialOrder[i].dvx, TrialOrder[i].dvy);
+        if ((trial.effects & Admitted) != 0) {
+            memory.Reached(trial.reached.row, trial.reached.col);
+        }
+        if ((trial.effects & Stopped) != 0) {
+            // The cell stands still now: the trials after this one start from (0, 0).
+            toRun = MovingAccelerations(0, 0) & ~((2u << i) - 1);
+        }
+        effects |= trial.effects;
+        lastRun = i == Last;
+    }
+    if (!lastRun) {
+        NewVelocity(s, here, TrialOrder[Last].dvx, TrialOrder[Last].dvy);
+    }
+    // Counted once its trials are over: one that stops the search leaves it uncounted.
+    ++count.expansions;
+    // A crash that only logs a standing cell changes nothing that a later trial reads: it does
+    // not count as a change of the round.
+    if ((effects & (Admitted | Stopped)) != 0) {
+        changed = true;
+    }
+    if (effects == 0) {
+        memory.SetIdle(row, col);
+    }
+}
+
 // The rounds until a finish cell is expanded or a round changes nothing; counts them in
 // `count`.
 SearchEnd Rounds(RaceState& s, SearchRounds& count) {
+    SweepMemory memory(s);
     for (;;) {
         // A round is one row-major scan. Admissions count at once: a cell admitted after the
         // scanned one is expanded later in the same round.
         bool changed = false;
         for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
-            for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
-                if (s.cells.At(s.curRow, s.curCol, "SearchRoute (cell index)").step == 0) {
-                    continue;
+            if (!memory.InGrid()) {
+                for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
+                    Visit(s, memory, count, changed);
                 }
-                if (!HasOpenNeighbour(s)) {
-                    continue;
-                }
-                if (s.map.At(s.curRow, s.curCol, "SearchRoute (map index)") == FinishChar) {
-                    s.finish = GridPos{s.curRow, s.curCol};
-                }
-                for (const Acceleration& a : TrialOrder) {
-                    s.dvx = a.dvx;
-                    s.dvy = a.dvy;
-                    if (Trial(s)) {
-                        changed = true;
-                    }
-                }
-                ++count.expansions;
+                continue;
             }
+            for (Int16 col = memory.NextLive(s.curRow, 1); col != 0 && col <= s.cols;
+                 col = col < GridLimit ? memory.NextLive(s.curRow, col + 1) : 0) {
+                s.curCol = col;
+                Visit(s, memory, count, changed);
+            }
+            // Where the scan of every column leaves it.
+            s.curCol = static_cast<Int16>(std::max<Int16>(s.cols, 0) + 1);
         }
         ++count.rounds;
         // The round is always completed before the end test; finish is then the last finish
