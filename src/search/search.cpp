@@ -169,14 +169,14 @@ public:
         }
         return 0;
     }
-    // Whether any of the bits of col - 1, col and col + 1 is set.
-    bool AnyOfThree(unsigned col) const {
+    // The bits of col - 1, col and col + 1, in bits 0 to 2.
+    unsigned Three(unsigned col) const {
         const unsigned first = col - 1;
         std::uint64_t bits = words_[first / 64] >> (first % 64);
         if (first % 64 > 61) {
             bits |= words_[first / 64 + 1] << (64 - first % 64);
         }
-        return (bits & 7) != 0;
+        return static_cast<unsigned>(bits & 7);
     }
 
 private:
@@ -238,8 +238,8 @@ public:
     // 2..GridLimit - 1), which cannot stop: the cell itself, reached, is not open.
     bool OpenAround(Int16 row, Int16 col) const {
         // All three rows every time: a branch between them would be a guess that fails often.
-        return open_[row - 1].AnyOfThree(col) | open_[row].AnyOfThree(col) |
-               open_[row + 1].AnyOfThree(col);
+        return (open_[row - 1].Three(col) | open_[row].Three(col) | open_[row + 1].Three(col)) !=
+               0;
     }
 
 private:
