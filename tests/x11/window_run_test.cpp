@@ -213,32 +213,42 @@ TEST(WindowRun, OnWaylandShowsTheMapAndTracesTheRoute) {
     // 1200 x 900: the screen fits once.
     test::Compositor wayland(1200, 900);
     ASSERT_EQ(wayland.Error(), "");
-    // The pointer outside the compositor's output, so that its cursor covers nothing.
-    ASSERT_EQ(test::Run({"xdotool", "mousemove", "1270", "1010"}), 0);
     test::TempDir dir;
     test::WriteFile(dir / "mapa11.txt", kSmallTrack);
     test::Child program({test::GridraceBinary()}, dir.Path());
 
-    // The map is shown within 3 s of the start, where the compositor placed the window.
+    // The map is shown, where the compositor placed the window. How soon is a window figure in
+    // bench/README.md (about 70 ms); the limit here only tells a window that never shows from
+    // one that shows late on a busy machine.
     int left = 0, top = 0;
+    // The compositor follows the pointer only from where it enters the compositor's window:
+    // each move comes in from outside.
+    auto pointTo = [](int px, int py) {
+        return test::Run({"xdotool", "mousemove", "1270", "1010", "mousemove", std::to_string(px),
+                          std::to_string(py)}) == 0;
+    };
     auto shows = [&](const test::Picture& screen) {
+        // The pointer on the compositor's panel along the top, where no window goes, so that
+        // its cursor covers nothing of the window. Moved each time: a compositor that does not
+        // take the pointer yet draws its cursor in the middle.
+        pointTo(600, 4);
         return test::FindPicture(test::CaptureWindow(wayland.Output()), screen, left, top);
     };
-    EXPECT_TRUE(test::WaitFor([&] { return shows(map.screen); }, 3s)) << program.Err();
+    ASSERT_TRUE(test::WaitFor([&] { return shows(map.screen); }, 20s)) << program.Err();
 
     // A click in the window traces the route, which is then shown.
     auto click = [&](int button) {
         std::string b = std::to_string(button);
-        ASSERT_EQ(test::Run({"xdotool", "mousemove", std::to_string(left + 100),
-                             std::to_string(top + 100), "sleep", "0.1", "mousedown", b, "sleep",
-                             "0.05", "mouseup", b, "mousemove", "1270", "1010"}),
+        ASSERT_TRUE(pointTo(left + 100, top + 100));
+        ASSERT_EQ(test::Run({"xdotool", "sleep", "0.1", "mousedown", b, "sleep", "0.05",
+                             "mouseup", b}),
                   0);
     };
     click(1);
     EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(dir / "vystup.out") == traced.route; },
                               5s))
         << "route file: '" << test::ReadFile(dir / "vystup.out") << "'";
-    EXPECT_TRUE(test::WaitFor([&] { return shows(traced.screen); }, 3s));
+    EXPECT_TRUE(test::WaitFor([&] { return shows(traced.screen); }, 20s));
     click(3);
     EXPECT_EQ(program.Wait(10s), 0) << program.Err();
     EXPECT_EQ(program.Out(), "");
