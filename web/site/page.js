@@ -82,9 +82,11 @@
       arguments: args,
       canvas,
       instantiateWasm(imports, receive) {
+        // receive() goes on to run the program: what it throws is not a failure to start.
         compiled
-          .then((m) => WebAssembly.instantiate(m, imports).then((i) => receive(i, m)))
-          .catch((e) => hooks.exit(-1, [], textBytes('cannot start the program: ' + e + '\n')));
+          .then((m) => WebAssembly.instantiate(m, imports).then((i) => [i, m]))
+          .then(([i, m]) => receive(i, m),
+                (e) => hooks.exit(-1, [], textBytes('cannot start the program: ' + e + '\n')));
         return {};
       },
       preRun: [
@@ -95,7 +97,8 @@
       ],
       onRouteClosed: () => hooks.routeClosed && hooks.routeClosed(module),
       onExit: (code) => hooks.exit(code, out, err, module),
-      onAbort: (what) => hooks.exit(-1, out, textBytes(err.length ? '' : 'aborted: ' + what + '\n'), module),
+      // A fault of the browser edition itself (no exit code of the program's): -1.
+      onAbort: (what) => hooks.exit(-1, out, [...err, ...textBytes('aborted: ' + what + '\n')], module),
     };
     createGridrace(module);
     return module;
