@@ -169,6 +169,26 @@ public:
         }
         return 0;
     }
+    // How many bits of the columns from..to - 1 are set; `last` is the last of them.
+    int CountIn(unsigned from, unsigned to, unsigned& last) const {
+        int count = 0;
+        for (unsigned word = 0; word < kWords; ++word) {
+            const unsigned low = word * 64;
+            if (to <= low || from >= low + 64) {
+                continue;
+            }
+            const unsigned a = std::max(from, low) - low, b = std::min(to, low + 64) - low;
+            std::uint64_t bits = words_[word] & (~std::uint64_t{0} << a);
+            if (b < 64) {
+                bits &= (std::uint64_t{1} << b) - 1;
+            }
+            if (bits != 0) {
+                count += std::popcount(bits);
+                last = low + 63 - static_cast<unsigned>(std::countl_zero(bits));
+            }
+        }
+        return count;
+    }
     // The bits of col - 1, col and col + 1, in bits 0 to 2.
     unsigned Three(unsigned col) const {
         const unsigned first = col - 1;
@@ -194,6 +214,12 @@ private:
 //   walls or reached, and a destination can only go from unreached to reached, which its trial
 //   found it already was. Its trials are not run again; what they leave in the program state
 //   (the last acceleration and new velocity under trial) is set as they would set it.
+// - Such an idle cell inside the border that is no finish cell is not even visited (passed
+//   over): its visit would only find it open, count an expansion and leave its last trial's
+//   velocity in the state. Whether it is open changes only when a neighbour is reached, so that
+//   is when it is tested again; the scan counts the passed-over cells that are open where it
+//   passes them, and the velocity of the last one is put into the state before anything can
+//   read it (the next visit, the end of the round).
 // - Only the reached cells that are not closed (live) are visited: the scan of every other
 //   cell changes nothing and cannot stop, as long as the scanned rows and columns lie in the
 //   grid. When they do not, every cell is visited, and the scan stops where it leaves the grid.
@@ -229,10 +255,44 @@ public:
     void Close(Int16 row, Int16 col) { live_[row].Clear(col); }
     bool Idle(Int16 row, Int16 col) const { return idle_[row].Test(col); }
     void SetIdle(Int16 row, Int16 col) { idle_[row].Set(col); }
-    // A trial admitted the cell: it is reached now, and no longer an open neighbour.
+    // An idle cell inside the border, no finish cell, found open: passed over from now on.
+    void PassOver(Int16 row, Int16 col) {
+        live_[row].Clear(col);
+        passedOver_[row].Set(col);
+    }
+    // A trial admitted the cell: it is reached now, and no longer an open neighbour. A
+    // passed-over neighbour that has no open neighbour left is closed.
     void Reached(Int16 row, Int16 col) {
         live_[row].Set(col);
         open_[row].Clear(col);
+        for (Int16 r = row - 1; r <= row + 1; ++r) {
+            for (unsigned bits = passedOver_[r].Three(col); bits != 0; bits &= bits - 1) {
+                const Int16 c = static_cast<Int16>(col - 1 + std::countr_zero(bits));
+                if (!OpenAround(r, c)) {
+                    passedOver_[r].Clear(c);
+                }
+            }
+        }
+    }
+    // The scan of `row` passes the columns from..to - 1: the passed-over cells among them are
+    // expanded, as far as the count and the state go.
+    void Pass(Int16 row, Int16 from, Int16 to, SearchRounds& count) {
+        unsigned last = 0;
+        const int passed = passedOver_[row].CountIn(from, to, last);
+        if (passed != 0) {
+            count.expansions += passed;
+            pending_ = GridPos{row, static_cast<Int16>(last)};
+        }
+    }
+    // Puts the velocity of the last trial of the last passed-over cell into the state, if no
+    // expansion has come after it.
+    void Settle(RaceState& s) {
+        if (pending_.row != 0) {
+            const Cell& cell = s.cells.At(pending_.row, pending_.col, "SearchRoute (cell index)");
+            NewVelocity(s, cell, TrialOrder[std::size(TrialOrder) - 1].dvx,
+                        TrialOrder[std::size(TrialOrder) - 1].dvy);
+            pending_ = GridPos{0, 0};
+        }
     }
     // HasOpenNeighbour of a cell whose neighbours all lie in the grid (row and column in
     // 2..GridLimit - 1), which cannot stop: the cell itself, reached, is not open.
@@ -247,6 +307,8 @@ private:
     RowBits live_[GridLimit + 1];  // reached cells, not closed, in the rows and columns scanned
     RowBits open_[GridLimit + 1];  // cells neither reached nor walls
     RowBits idle_[GridLimit + 1];
+    RowBits passedOver_[GridLimit + 1];  // idle cells found open, not visited
+    GridPos pending_{0, 0};              // the last passed-over cell not yet settled; row 0: none
 };
 
 // The visit of the current cell in a round's scan: the open-neighbour test, and the expansion
@@ -262,7 +324,8 @@ void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed
         memory.Close(row, col);
         return;
     }
-    if (s.map.At(row, col, "SearchRoute (map index)") == FinishChar) {
+    const bool finishCell = s.map.At(row, col, "SearchRoute (map index)") == FinishChar;
+    if (finishCell) {
         s.finish = GridPos{row, col};
     }
     // What the last trial, (1, 1), leaves in the program state, unless it is run below.
@@ -302,7 +365,11 @@ void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed
         changed = true;
     }
     if (effects == 0) {
-        memory.SetIdle(row, col);
+        if (memory.InGrid() && inside && !finishCell) {
+            memory.PassOver(row, col);
+        } else {
+            memory.SetIdle(row, col);
+        }
     }
 }
 
@@ -321,14 +388,20 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count) {
                 }
                 continue;
             }
+            Int16 passed = 1;  // the columns before this one have been passed
             for (Int16 col = memory.NextLive(s.curRow, 1); col != 0 && col <= s.cols;
                  col = col < GridLimit ? memory.NextLive(s.curRow, col + 1) : 0) {
+                memory.Pass(s.curRow, passed, col, count);
+                passed = static_cast<Int16>(col + 1);
+                memory.Settle(s);
                 s.curCol = col;
                 Visit(s, memory, count, changed);
             }
+            memory.Pass(s.curRow, passed, static_cast<Int16>(s.cols + 1), count);
             // Where the scan of every column leaves it.
             s.curCol = static_cast<Int16>(std::max<Int16>(s.cols, 0) + 1);
         }
+        memory.Settle(s);
         ++count.rounds;
         // The round is always completed before the end test; finish is then the last finish
         // cell expanded in it.
