@@ -20,15 +20,17 @@ const std::string kTitle = "gridrace - mapa11.txt";
 const std::string kSmallTrack = DosLines({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
 
 // What a headless run on `track` leaves: the route and the screen at the end. With `mouse`, the
-// buttons it reads (see --mouse); without, it traces the route.
+// buttons it reads (see --mouse); without, it traces the route. `options` go before the others.
 struct Headless {
     std::string route;
     test::Picture screen;
 };
-Headless RunHeadless(const std::string& track, const char* mouse = nullptr) {
+Headless RunHeadless(const std::string& track, const char* mouse = nullptr,
+                     std::vector<std::string> options = {}) {
     test::TempDir dir;
     test::WriteFile(dir / "mapa11.txt", track);
-    std::vector<std::string> args{"--headless", "--screenshot", "screen.png"};
+    std::vector<std::string> args = std::move(options);
+    args.insert(args.end(), {"--headless", "--screenshot", "screen.png"});
     if (mouse != nullptr) {
         test::WriteFile(dir / "mouse.txt", mouse);
         args.insert(args.end(), {"--mouse", "mouse.txt"});
@@ -42,15 +44,17 @@ Headless RunHeadless(const std::string& track, const char* mouse = nullptr) {
 
 // The program in a folder of its own, in a window on an X server of its own.
 struct WindowRun {
-    // Starts the program on `track` and waits until it reads the buttons: the window is there
-    // and the route file has been created, which happens when the search is over.
-    bool Start(const std::string& track) {
+    // Starts the program on `track` with `options` and waits until it reads the buttons: the
+    // window is there and the route file has been created, which happens when the search is over.
+    bool Start(const std::string& track, const std::vector<std::string>& options = {}) {
         EXPECT_NE(x.Display(), "") << x.Error();
         if (x.Display().empty()) {
             return false;
         }
         test::WriteFile(dir / "mapa11.txt", track);
-        program.emplace(std::vector<std::string>{test::GridraceBinary()}, dir.Path());
+        std::vector<std::string> argv{test::GridraceBinary()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        program.emplace(argv, dir.Path());
         id = test::FindWindow(kTitle, 10s);
         EXPECT_NE(id, 0u) << "no window titled '" << kTitle << "'; " << program->Err();
         bool reading = id != 0 && test::WaitFor([&] { return test::FileExists(Route()); }, 10s);
@@ -110,6 +114,56 @@ TEST(WindowRun, TracesTheRouteWithTheMouseAndShowsWhatHeadlessShows) {
     EXPECT_EQ(run.End(), 0) << run.program->Err();
     EXPECT_EQ(run.program->Out(), "");
     EXPECT_EQ(test::ReadFile(run.Route()), route);
+}
+
+// The exact route in the window: where the search gives up, with its line on standard error, and
+// with --shortest, which searches not at all. Each as headless traces it.
+TEST(WindowRun, TracesTheExactRoute) {
+    struct Case {
+        const char* name;
+        std::string track;
+        std::vector<std::string> options;
+        std::string route;
+        std::string err;
+    };
+    const Case cases[] = {
+        // The finish is reached but never expanded: its neighbours are walls or reached.
+        {"the search gives up",
+         DosLines({"XXXXXXX", "XS....X", "X.....X", "X.....X", "X.....X", "X....CX", "XXXXXXX"}),
+         {},
+         "1,1\r\n1,2\r\n2,1\r\n",
+         "gridrace: the search gives up (a whole round changes nothing); the exact route is "
+         "traced instead\n"},
+        // The search's route is 1,1 2,2; the exact route goes to the left first.
+        {"--shortest",
+         DosLines({"XXXXXXXXX", "X.......X", "X.......X", "X...S...X", "X.......X", "X.......X",
+                   "XCCCCCCCX", "XXXXXXXXX"}),
+         {"--shortest"}, "1,-1\r\n2,-2\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Headless h = RunHeadless(c.track, nullptr, c.options);
+        ASSERT_EQ(h.route, c.route);
+        WindowRun run;
+        ASSERT_TRUE(run.Start(c.track, c.options));
+        run.Click(1);
+        EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == c.route; }, 5s))
+            << "route file: '" << test::ReadFile(run.Route()) << "'";
+        int width = 0, height = 0;
+        ASSERT_TRUE(test::WindowSize(run.id, width, height));
+        std::string differences;
+        test::WaitFor(
+            [&] {
+                differences = test::ScreenDifferences(test::CaptureWindow(run.id), width / 640,
+                                                      h.screen, 24);
+                return differences.empty();
+            },
+            3s);
+        EXPECT_EQ(differences, "");
+        run.Click(3);
+        EXPECT_EQ(run.End(), 0) << run.program->Err();
+        EXPECT_EQ(run.program->Err(), c.err);
+    }
 }
 
 TEST(WindowRun, EndsOnTheRightButtonAClosedWindowOrSigterm) {
