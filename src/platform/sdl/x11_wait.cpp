@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@ void (*onLost)() = nullptr;
 bool windowDestroyed = false;
 XIOErrorHandler previousIoHandler = nullptr;
 XErrorHandler previousErrorHandler = nullptr;
+struct sigaction previousPipeAction {};
 
 int ConnectionBroken(Display*) {
     onLost();
@@ -136,6 +138,12 @@ void WatchX11(const X11Link& link, void (*lost)()) {
     windowDestroyed = false;
     previousIoHandler = XSetIOErrorHandler(ConnectionBroken);
     previousErrorHandler = XSetErrorHandler(XError);
+    // A server that is gone would otherwise end the process with SIGPIPE at the next request
+    // that the X library writes to it, before the library can tell that the connection broke.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &previousPipeAction);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -146,6 +154,7 @@ void StopWatchingX11(const X11Link& link) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     // The answers to what was sent so far still meet the handlers above.
     XSync(static_cast<Display*>(link.display), False);
+    ::sigaction(SIGPIPE, &previousPipeAction, nullptr);
     XSetErrorHandler(previousErrorHandler);
     XSetIOErrorHandler(previousIoHandler);
     onLost = nullptr;

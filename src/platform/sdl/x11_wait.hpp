@@ -14,8 +14,9 @@
 // The frame: a window manager tells the size of the frame it puts round a window only once it
 // manages the window, unless asked beforehand; SDL does not ask.
 //
-// Losing the display: Xlib ends the process with exit code 1 when the connection breaks, and so
-// does SDL's handler of X errors when a request names a window that is gone.
+// Losing the display: Xlib ends the process with exit code 1 when the connection breaks (or the
+// process dies of SIGPIPE writing to it), and so does SDL's handler of X errors when a request
+// names a window that is gone.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +51,10 @@ struct Frame {
 };
 Frame X11FrameOf(const X11Link& link);
 
-// From now on, until StopWatchingX11 (after the window is destroyed, before SDL's video ends): when the connection to the server breaks, `lost` is
-// called (it must not return); X errors after the window was destroyed are ignored, others go to
-// the handler that was there before. The window's structure events reach SDL's event queue as
-// SDL_SYSWMEVENT.
+// From now on, until StopWatchingX11 (after the window is destroyed, before SDL's video ends):
+// when the connection to the server breaks, `lost` is called (it must not return); X errors after
+// the window was destroyed are ignored, others go to the handler that was there before; SIGPIPE
+// is ignored. The window's structure events reach SDL's event queue as SDL_SYSWMEVENT.
 void WatchX11(const X11Link& link, void (*lost)());
 void StopWatchingX11(const X11Link& link);
 
