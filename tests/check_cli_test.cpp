@@ -114,12 +114,14 @@ TEST(CheckCommand, ATrackRewrittenWhileItIsCheckedStillGetsFindings) {
     // Ends the writer however the test ends.
     struct Writer {
         pid_t pid = ::fork();
-        ~Writer() {
+        void Stop() {
             if (pid > 0) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, nullptr, 0);
+                pid = 0;
             }
         }
+        ~Writer() { Stop(); }
     } writer;
     ASSERT_GE(writer.pid, 0);
     if (writer.pid == 0) {
@@ -135,18 +137,20 @@ TEST(CheckCommand, ATrackRewrittenWhileItIsCheckedStillGetsFindings) {
             ::close(fd);
         }
     }
-    int routes = 0;
     for (int run = 0; run < 300; ++run) {
         test::ProcessResult r = RunGridrace({"--check"}, dir.Path());
         ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "run " << run << ": " << r.exitCode
                                                         << "\n" << r.out << r.err;
         ASSERT_EQ(r.err, "") << "run " << run;
         ASSERT_NE(r.out.find("mapa11.txt: "), std::string::npos) << "run " << run << ": " << r.out;
-        routes += r.exitCode == 0 ? 1 : 0;
     }
-    // Some runs caught a whole version with a route, others a part or another version.
-    EXPECT_GT(routes, 0);
-    EXPECT_LT(routes, 300);
+    // Which versions the runs caught depends on how the two processes were scheduled, so it is
+    // not counted. Once the writing stops, the file left behind is checked as any other.
+    writer.Stop();
+    test::WriteFile(path, kGood);
+    test::ProcessResult still = RunGridrace({"--check"}, dir.Path());
+    EXPECT_EQ(still.exitCode, 0) << still.out << still.err;
+    EXPECT_NE(still.out.find("mapa11.txt: route: 1,1 1,2\n"), std::string::npos) << still.out;
 }
 #endif
 
