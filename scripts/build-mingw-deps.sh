@@ -6,7 +6,7 @@
 #
 #   scripts/build-mingw-deps.sh PREFIX TOOLCHAIN_FILE SDL2_VERSION LIBPNG_VERSION
 #
-# apt-get fetches the sources; it needs deb-src entries, which scripts/install-deps.sh adds
+# apt-get fetches the sources; it needs deb-src entries, which scripts/install-deps.sh windows adds
 # when none are configured.
 set -eu
 [ $# -eq 4 ] || { echo "usage: $0 PREFIX TOOLCHAIN_FILE SDL2_VERSION LIBPNG_VERSION" >&2; exit 64; }
@@ -37,7 +37,7 @@ fetch() {
     cd ..
   done
   [ ! -f apt-source.log ] || cat apt-source.log >&2
-  echo "$0: no source package $1 $2 could be fetched; scripts/install-deps.sh adds the" \
+  echo "$0: no source package $1 $2 could be fetched; scripts/install-deps.sh windows adds the" \
        "deb-src entries apt needs" >&2
   return 1
 }

@@ -1,23 +1,40 @@
 #!/bin/sh
-# Installs the Debian packages needed to build, test and run gridrace (Debian 12), the browser
-# edition and its tests included, and makes the source packages that the Windows build compiles
-# reachable (see add_source_entries).
+# Installs the Debian packages needed to build, test and run gridrace (Debian 12). With the
+# argument web, also those of the browser edition and its tests; with windows, those of the
+# Windows edition, and it makes the source packages that its build compiles reachable (see
+# add_source_entries). CI passes both.
+#
+#   scripts/install-deps.sh [web] [windows]
 set -eu
 packages="
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev googletest
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xfonts-base xauth xdotool x11-apps x11-utils imagemagick libx11-dev
   openbox weston libgl1-mesa-dri
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils time hyperfine
-  emscripten chromium
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 "
-# The browser tests run on node and install their tools with npm. A node or npm that did not
-# come from Debian's own packages is used as it is: Debian's would conflict with it.
-command -v node >/dev/null 2>&1 || packages="$packages nodejs"
-command -v npm >/dev/null 2>&1 || packages="$packages npm"
+windows=no
+for edition in "$@"; do
+  case "$edition" in
+    web)
+      packages="$packages emscripten chromium"
+      # The browser tests run on node and install their tools with npm. A node or npm that did
+      # not come from Debian's own packages is used as it is: Debian's would conflict with it.
+      command -v node >/dev/null 2>&1 || packages="$packages nodejs"
+      command -v npm >/dev/null 2>&1 || packages="$packages npm"
+      ;;
+    windows)
+      packages="$packages googletest g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64"
+      windows=yes
+      ;;
+    *)
+      echo "usage: $0 [web] [windows]" >&2
+      exit 64
+      ;;
+  esac
+done
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
@@ -53,7 +70,9 @@ missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-if add_source_entries || [ -n "$missing" ]; then
+sources_added=no
+if [ "$windows" = yes ] && add_source_entries; then sources_added=yes; fi
+if [ "$sources_added" = yes ] || [ -n "$missing" ]; then
   $SUDO apt-get -o DPkg::Lock::Timeout=600 update
 fi
 [ -z "$missing" ] && exit 0
