@@ -1,7 +1,7 @@
 // gridrace in a web page: the program on the page's canvas and pointer, --shortest, --check,
-// and the way the run ends. The page makes one instance of the program per run and hands it the track as
-// mapa11.txt in its in-memory file system; standard output, standard error, the exit code and
-// vystup.out go back to the page.
+// and the way the run ends. The page makes one instance of the program per run and hands it the
+// track as mapa11.txt in its in-memory file system; standard output, standard error, the exit
+// code and vystup.out go back to the page.
 #include <unistd.h>
 
 #include <string>
