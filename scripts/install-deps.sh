@@ -8,7 +8,7 @@
 set -eu
 packages="
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev libpng-dev libwayland-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xfonts-base xauth xdotool x11-apps x11-utils imagemagick libx11-dev
   openbox weston libgl1-mesa-dri
