@@ -19,7 +19,7 @@ windows=no
 for edition in "$@"; do
   case "$edition" in
     web)
-      packages="$packages emscripten chromium"
+      packages="$packages emscripten chromium python3"
       # The browser tests run on node and install their tools with npm. A node or npm that did
       # not come from Debian's own packages is used as it is: Debian's would conflict with it.
       command -v node >/dev/null 2>&1 || packages="$packages nodejs"
