@@ -259,16 +259,27 @@ TEST(WindowRun, WaitingForAClickTakesAlmostNoProcessorTime) {
     EXPECT_EQ(run.End(), 0) << run.program->Err();
 }
 
+// A Wayland desktop: weston shown in a window of an Xvfb server of its own (1200 x 900: the
+// screen fits once), and a folder holding the small track.
+struct WaylandDesktop {
+    test::XServer x{1280, 1024, 24};
+    test::Compositor wayland{1200, 900};
+    test::TempDir dir;
+
+    WaylandDesktop() { test::WriteFile(dir / "mapa11.txt", kSmallTrack); }
+    // Empty when the desktop is up.
+    std::string Problem() const {
+        return x.Display() == "" ? "Xvfb: " + x.Error() : wayland.Error();
+    }
+};
+
 TEST(WindowRun, OnWaylandShowsTheMapAndTracesTheRoute) {
     const Headless map = RunHeadless(kSmallTrack, "2\n");
     const Headless traced = RunHeadless(kSmallTrack);
-    test::XServer x(1280, 1024, 24);
-    ASSERT_NE(x.Display(), "") << x.Error();
-    // 1200 x 900: the screen fits once.
-    test::Compositor wayland(1200, 900);
-    ASSERT_EQ(wayland.Error(), "");
-    test::TempDir dir;
-    test::WriteFile(dir / "mapa11.txt", kSmallTrack);
+    WaylandDesktop desktop;
+    ASSERT_EQ(desktop.Problem(), "");
+    test::Compositor& wayland = desktop.wayland;
+    test::TempDir& dir = desktop.dir;
     test::Child program({test::GridraceBinary()}, dir.Path());
 
     // The map is shown, where the compositor placed the window. How soon is a window figure in
@@ -309,12 +320,10 @@ TEST(WindowRun, OnWaylandShowsTheMapAndTracesTheRoute) {
 }
 
 TEST(WindowRun, OnWaylandTheCompositorEndingEndsAsTheCloseButtonDoes) {
-    test::XServer x(1280, 1024, 24);
-    ASSERT_NE(x.Display(), "") << x.Error();
-    test::Compositor wayland(1200, 900);
-    ASSERT_EQ(wayland.Error(), "");
-    test::TempDir dir;
-    test::WriteFile(dir / "mapa11.txt", kSmallTrack);
+    WaylandDesktop desktop;
+    ASSERT_EQ(desktop.Problem(), "");
+    test::Compositor& wayland = desktop.wayland;
+    test::TempDir& dir = desktop.dir;
     test::Child program({test::GridraceBinary()}, dir.Path());
     // Reading the buttons: the search is over.
     ASSERT_TRUE(test::WaitFor([&] { return test::FileExists(dir / "vystup.out"); }, 10s))
@@ -328,12 +337,9 @@ TEST(WindowRun, OnWaylandTheCompositorEndingEndsAsTheCloseButtonDoes) {
 }
 
 TEST(WindowRun, OnWaylandWithoutASurfaceGraphicsStartUpFails) {
-    test::XServer x(1280, 1024, 24);
-    ASSERT_NE(x.Display(), "") << x.Error();
-    test::Compositor wayland(1200, 900);
-    ASSERT_EQ(wayland.Error(), "");
-    test::TempDir dir;
-    test::WriteFile(dir / "mapa11.txt", kSmallTrack);
+    WaylandDesktop desktop;
+    ASSERT_EQ(desktop.Problem(), "");
+    test::TempDir& dir = desktop.dir;
     // Told to draw without a renderer, SDL has no surface to give on Wayland.
     test::ProcessResult r = test::RunCommand(
         {"env", "SDL_FRAMEBUFFER_ACCELERATION=0", test::GridraceBinary()}, dir.Path(),
