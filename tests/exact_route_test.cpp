@@ -179,6 +179,87 @@ TEST(ExactRoute, TheTieBreakOnHandDrawnTracks) {
     }
 }
 
+// One acceleration from a state: the move rules at walls, at the border, at the speed limit and
+// from a standstill; then, on every state of random fields, the reference's rule.
+TEST(ExactRoute, TheOutcomeOfOneAcceleration) {
+    const Lines small = {"XXXXXXX", "X..X.CX", "XS....X", "X.....X", "XXXXXXX"};
+    Lines open(12, "XXXXXXXXXXXX");
+    for (std::size_t r = 1; r < 11; ++r) {
+        open[r] = "X..........X";
+    }
+    using K = OutcomeKind;
+    struct Case {
+        const char* name;
+        const Lines& track;
+        int row, col, vx, vy, trial;
+        K kind;
+        int toRow, toCol, toVx, toVy;
+        bool finish;
+    };
+    const Case cases[] = {
+        {"onto open ground", small, 3, 2, 0, 0, 7, K::Move, 4, 3, 1, 1, false},
+        {"onto a finish", small, 3, 4, 0, 1, 2, K::Move, 2, 6, -1, 2, true},
+        {"a component 0", small, 3, 2, 0, 0, 1, K::None, 3, 2, 0, 0, false},
+        {"to a standstill", small, 3, 3, 1, 1, 0, K::None, 3, 3, 1, 1, false},
+        {"into a wall", small, 3, 3, 0, 1, 1, K::Crash, 3, 3, 0, 0, false},
+        {"into the border wall", small, 3, 3, -1, 0, 2, K::Crash, 3, 3, 0, 0, false},
+        {"into a wall standing", small, 3, 2, 0, 0, 0, K::None, 3, 2, 0, 0, false},
+        {"onto the last row", small, 4, 2, 0, 0, 7, K::None, 4, 2, 0, 0, false},
+        {"onto the last column", small, 3, 5, 0, 1, 7, K::None, 3, 5, 0, 1, false},
+        {"off the map", small, 2, 2, -1, -1, 0, K::None, 2, 2, -1, -1, false},
+        {"at the speed limit", open, 2, 2, 5, 5, 7, K::Move, 7, 7, 5, 5, false},
+        {"below the speed limit", open, 2, 2, 5, 5, 5, K::Move, 7, 6, 5, 4, false},
+        {"at the negative limit", open, 8, 8, -5, -5, 0, K::Move, 3, 3, -5, -5, false},
+    };
+    for (const Case& c : cases) {
+        auto s = test::TrackState(c.track);
+        const CarState from{GridPos{static_cast<Int16>(c.row), static_cast<Int16>(c.col)},
+                            static_cast<Int16>(c.vx), static_cast<Int16>(c.vy)};
+        const MoveOutcome o = OutcomeOf(*s, from, c.trial);
+        EXPECT_EQ(o.kind, c.kind) << c.name;
+        EXPECT_EQ(std::tie(o.to.pos.row, o.to.pos.col, o.to.vx, o.to.vy),
+                  std::make_tuple(c.toRow, c.toCol, c.toVx, c.toVy))
+            << c.name;
+        EXPECT_EQ(o.finish, c.finish) << c.name;
+    }
+
+    std::mt19937 engine(7);
+    for (int n = 0; n < 5; ++n) {
+        Lines track(6, std::string(8, '.'));
+        for (auto& line : track) {
+            for (char& ch : line) {
+                const unsigned roll = engine() % 100;
+                ch = roll < 25 ? 'X' : roll < 35 ? 'C' : '.';
+            }
+        }
+        const Reference reference(track);
+        auto s = test::TrackState(track);
+        for (int r = 1; r <= 6; ++r) {
+            for (int c = 1; c <= 8; ++c) {
+                for (int vx = -5; vx <= 5; ++vx) {
+                    for (int vy = -5; vy <= 5; ++vy) {
+                        for (int a = 0; a < 8; ++a) {
+                            const Reference::Outcome want = reference.Try(r, c, vx, vy, a);
+                            const MoveOutcome o = OutcomeOf(
+                                *s,
+                                CarState{GridPos{static_cast<Int16>(r), static_cast<Int16>(c)},
+                                         static_cast<Int16>(vx), static_cast<Int16>(vy)},
+                                a);
+                            const Reference::Kind kind =
+                                o.kind == K::None    ? Reference::None
+                                : o.kind == K::Crash ? Reference::Crash
+                                : o.finish           ? Reference::Finish
+                                                     : Reference::Move;
+                            ASSERT_EQ(std::tie(kind, o.to.pos.row, o.to.pos.col, o.to.vx, o.to.vy),
+                                      std::tie(want.kind, want.row, want.col, want.vx, want.vy));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Small fields of random walls and finish cells, from a fixed seed: the same tracks everywhere.
 TEST(ExactRoute, EqualsTheReferenceOnRandomFields) {
     std::mt19937 engine(12);

@@ -74,20 +74,12 @@ class StateSpace {
         return ((p.row - 1) * cols_ + (p.col - 1)) * kVelocities + kStanding;
     }
 
+    std::int32_t StateOf(const CarState& c) const {
+        return ((c.pos.row - 1) * cols_ + (c.pos.col - 1)) * kVelocities +
+               (c.vx + MaxSpeed) * kSpeeds + (c.vy + MaxSpeed);
+    }
+
     static bool IsStanding(std::int32_t state) { return state % kVelocities == kStanding; }
-
-    // The move of a state's velocity, as a route file line gives it.
-    static Move MoveOf(std::int32_t state) {
-        const int v = state % kVelocities;
-        return Move{static_cast<Int16>(v / kSpeeds - MaxSpeed),
-                    static_cast<Int16>(v % kSpeeds - MaxSpeed)};
-    }
-
-    GridPos CellOf(std::int32_t state) const {
-        const int position = state / kVelocities;
-        return GridPos{static_cast<Int16>(position / cols_ + 1),
-                       static_cast<Int16>(position % cols_ + 1)};
-    }
 
     Outcome Try(std::int32_t state, int trial) const {
         const int position = state / kVelocities, v = state % kVelocities;
@@ -148,6 +140,28 @@ class StateSpace {
 };
 
 }  // namespace
+
+MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial) {
+    const Acceleration a = TrialOrder[trial];
+    const int vx = std::clamp<int>(from.vx + a.dvx, -MaxSpeed, MaxSpeed);
+    const int vy = std::clamp<int>(from.vy + a.dvy, -MaxSpeed, MaxSpeed);
+    const int row = from.pos.row + vx, col = from.pos.col + vy;
+    if (vx == 0 || vy == 0 || row < 1 || row >= s.rows || col < 1 || col >= s.cols) {
+        return MoveOutcome{OutcomeKind::None, from, false};
+    }
+    const char ch = s.map.At(row, col, "OutcomeOf (map index)");
+    if (ch == WallChar) {
+        // A crash stops the car where it stands; standing, it changes nothing.
+        if (from.vx == 0 && from.vy == 0) {
+            return MoveOutcome{OutcomeKind::None, from, false};
+        }
+        return MoveOutcome{OutcomeKind::Crash, CarState{from.pos, 0, 0}, false};
+    }
+    return MoveOutcome{OutcomeKind::Move,
+                       CarState{GridPos{static_cast<Int16>(row), static_cast<Int16>(col)},
+                                static_cast<Int16>(vx), static_cast<Int16>(vy)},
+                       ch == FinishChar};
+}
 
 // Three passes. Forward, breadth first and layer by layer, the fewest moves from the start to
 // every state (a crash joins the layer it starts from), up to the first layer from which a move
@@ -236,29 +250,29 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
 
     ExactRoute route;
     route.cells.push_back(s.start);
-    std::int32_t at = start;
+    CarState at{s.start, 0, 0};
     for (int k = 0;;) {
-        Outcome o{Kind::None, at};
+        MoveOutcome o{OutcomeKind::None, at, false};
         for (int trial = 0; trial < kTrials; ++trial) {
-            o = space.Try(at, trial);
-            const bool stays =
-                o.kind == Kind::Finish
-                    ? k + 1 == length
-                    : o.kind != Kind::None &&
-                          layer[static_cast<std::size_t>(o.to)] ==
-                              (o.kind == Kind::Crash ? k : k + 1) &&
-                          onRoute[static_cast<std::size_t>(o.to)];
+            o = OutcomeOf(s, at, trial);
+            bool stays = false;
+            if (o.kind == OutcomeKind::Move && o.finish) {
+                stays = k + 1 == length;
+            } else if (o.kind != OutcomeKind::None) {
+                const auto to = static_cast<std::size_t>(space.StateOf(o.to));
+                stays = layer[to] == (o.kind == OutcomeKind::Crash ? k : k + 1) && onRoute[to];
+            }
             if (stays) {
                 break;
             }
         }
         at = o.to;
-        if (o.kind == Kind::Crash) {
+        if (o.kind == OutcomeKind::Crash) {
             continue;
         }
-        route.moves.push_back(StateSpace::MoveOf(at));
-        route.cells.push_back(space.CellOf(at));
-        if (o.kind == Kind::Finish) {
+        route.moves.push_back(Move{at.vx, at.vy});
+        route.cells.push_back(at.pos);
+        if (o.finish) {
             return route;
         }
         ++k;

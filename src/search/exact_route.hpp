@@ -14,6 +14,30 @@ struct Move {
     Int16 vy;
 };
 
+// A state of the exact route: the car's cell and velocity.
+struct CarState {
+    GridPos pos;
+    Int16 vx;
+    Int16 vy;
+};
+
+enum class OutcomeKind { None, Crash, Move };
+
+// What one acceleration does from a state. For Move, `to` is the landing and `finish` tells
+// whether it holds "C"; for Crash, `to` is the same cell standing still; for None, `to` is `from`.
+struct MoveOutcome {
+    OutcomeKind kind;
+    CarState to;
+    bool finish;
+};
+
+// The outcome of acceleration TrialOrder[trial] from `from` on the loaded map (`map`, `rows` and
+// `cols` are read). None when a component of the new velocity (clamped to -MaxSpeed..MaxSpeed)
+// is 0 or the destination lies outside rows 1..rows-1 and columns 1..cols-1. A crash when the
+// destination holds "X": the car stays where it is with velocity (0, 0), which costs no move
+// (and is none when the car already stands still). Otherwise a move onto the destination.
+MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial);
+
 struct ExactRoute {
     std::vector<Move> moves;     // in order from the start; the last one lands on a "C"
     std::vector<GridPos> cells;  // the start, then the cell each move reaches: moves + 1 cells
@@ -22,11 +46,8 @@ struct ExactRoute {
 // The canonical shortest route on the loaded map (`map`, `rows`, `cols` and `start` are read;
 // nothing of `s` is written), over states (row, column, vx, vy) from the start standing still.
 //
-// From a state, each acceleration of the trial order of the search gives one outcome. None when
-// a component of the new velocity (clamped to -MaxSpeed..MaxSpeed) is 0 or the destination lies
-// outside rows 1..rows-1 and columns 1..cols-1. A crash when the destination holds "X": the car
-// stays where it is with velocity (0, 0), which costs no move (and is none when the car already
-// stands still). Otherwise a move onto the destination, which ends the route on a "C".
+// From a state, each acceleration of the trial order of the search gives one outcome, that of
+// OutcomeOf; a move onto a "C" ends the route.
 //
 // Of all shortest routes this is the one that, at every state, takes the first acceleration in
 // trial order whose outcome still lies on a shortest route. Returns nothing when no route exists
