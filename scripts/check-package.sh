@@ -1,14 +1,28 @@
 #!/bin/sh
-# Builds the Debian package from a release build, installs it, runs the installed program on an
-# installed example track, headless and in a window on an Xvfb server of its own traced with the
-# mouse, and compares each route with the expected one, then removes the package.
-#   scripts/check-package.sh [BUILD_DIR]     (default build-release; needs root or sudo, xvfb
+# Builds the program as a Debian package build does, with Debian's own build flags
+# (dpkg-buildflags, build type None) and every warning an error, then makes the Debian package
+# from it, installs it, runs the installed program on an installed example track, headless and
+# in a window on an Xvfb server of its own traced with the mouse, and compares each route with the
+# expected one, then removes the package.
+#   scripts/check-package.sh [BUILD_DIR]     (default build-package; needs root or sudo, xvfb
 #                                             and xdotool)
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$here/build-release}" && pwd)"
+build="${1:-$here/build-package}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+# The flags go in as cache entries, not through the environment, which an existing build folder
+# would ignore. dpkg-buildflags maps the current folder to "." in the debug information.
+cd "$here"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DGRIDRACE_WERROR=ON \
+    -DGRIDRACE_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
+cmake --build "$build"
+build="$(cd "$build" && pwd)"
 
 rm -f "$build"/gridrace_*.deb
 (cd "$build" && cpack -G DEB)

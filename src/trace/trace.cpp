@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <limits>
+#include <system_error>
 #include <string_view>
 
 #include "display/display.hpp"
@@ -48,12 +50,25 @@ long WalkBack(RaceState& s, RouteCells& route) {
     return moves;
 }
 
+// Writes `value` in decimal at `at`, before `stop`, and returns the end of it. A number that does
+// not fit is a range error; the line below has room for any two ints, so it never happens.
+char* PutNumber(char* at, char* stop, int value) {
+    const std::to_chars_result put = std::to_chars(at, stop, value);
+    if (put.ec != std::errc{}) {
+        RunError(RangeError, "WriteRoute (route line)");
+    }
+    return put.ptr;
+}
+
 // "vx,vy" and CR LF: decimal, no spaces, no leading zeros, "-" before a negative number.
 void WriteMove(TextFile& file, int vx, int vy) {
-    char line[16];
-    char* end = std::to_chars(line, line + sizeof line, vx).ptr;
+    // A sign and the digits for each number, the comma, CR and LF.
+    constexpr int NumberWidth = std::numeric_limits<int>::digits10 + 2;
+    char line[2 * NumberWidth + 3];
+    char* const stop = line + sizeof line;
+    char* end = PutNumber(line, stop - 3, vx);
     *end++ = ',';
-    end = std::to_chars(end, line + sizeof line, vy).ptr;
+    end = PutNumber(end, stop - 2, vy);
     *end++ = CR;
     *end++ = LF;
     Write(file, std::string_view(line, static_cast<std::size_t>(end - line)),
