@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<GraphicsAdapter> adapter;
     std::shared_ptr<MouseDevice> mouse;
+    std::shared_ptr<KeyboardDevice> keyboard;
     const WindowModule* window = nullptr;
     std::string windowError;
     if (opt.headless) {
@@ -97,10 +98,11 @@ int main(int argc, char** argv) {
             mouse = std::make_unique<TraceOnceMouse>(state.textFile);
         }
     } else if ((window = FindWindowModule(windowError)) != nullptr) {
-        // One window shows the screen and brings the mouse.
+        // One window shows the screen and brings the mouse and the keyboard.
         WindowParts parts = window->makeWindow(std::string("gridrace - ") + MapFileName);
         adapter = std::move(parts.adapter);
         mouse = std::move(parts.mouse);
+        keyboard = std::move(parts.keyboard);
     } else {
         // Without the window's libraries graphics start-up fails as it does without a display;
         // the line tells why.
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
     }
 
     GraphicsKernel kernel(adapter.get());
-    Platform platform{kernel, *mouse};
+    Platform platform{kernel, *mouse, keyboard ? *keyboard : NoKeys()};
     // Started without a terminal, the user sees neither line of a stop: they go into a message
     // box, which the program waits for. A failed graphics start-up has no display to show it on.
     auto showStop = [&](const ProgramHalt& halt, const std::string& hint) {

@@ -19,8 +19,8 @@ namespace {
 
 using namespace gridrace;
 
-// The program state, zero at start, and the screen, for the whole run: the page reads the screen
-// from here while the program waits.
+// The program state, zero at start, and the screen (with the pointer and the keys), for the whole
+// run: the page reads the screen from here while the program waits.
 RaceState state;
 WebScreen screen(state.textFile);
 GraphicsKernel kernel(&screen);
@@ -54,6 +54,6 @@ int main(int argc, char** argv) {
         ::_exit(RunCheck(*opt.check));
     }
 
-    Platform platform{kernel, screen};
+    Platform platform{kernel, screen, screen};
     RunToEnd(state, platform, [] { screen.ShowFinal(); }, nullptr, opt.shortest);
 }

@@ -237,6 +237,49 @@ TEST(Window, ButtonReads) {
     EXPECT_EQ(press.Wait(5s), 0);
 }
 
+TEST(Window, KeysWaitToBeReadAndEndAWaitForTheMouse) {
+    OpenWindow w(800, 600, 24);
+    ASSERT_TRUE(w.Start());
+    w.window.Reset();
+    w.window.ShowCursor();
+    XDoTool({"mousemove", "--window", std::to_string(w.id), "10", "10"});
+    EXPECT_FALSE(w.window.KeyWaiting());
+    EXPECT_EQ(w.window.ReadKey(), 0);
+
+    // The keypad's digits by their place with Num Lock off too, letters with Shift as capitals,
+    // Backspace and Enter as their codes; Ctrl and Alt keys and keys without a character give
+    // nothing. Typed before a read, they wait in order.
+    XDoTool({"key", "KP_7", "KP_Home", "KP_Next", "3", "u", "shift+g", "BackSpace", "Return",
+             "ctrl+u", "alt+g", "F5", "Left", "KP_Add", "space"});
+    ASSERT_TRUE(test::WaitFor([&] { return w.window.KeyWaiting(); }, 2s));
+    std::this_thread::sleep_for(100ms);
+    std::vector<Word> keys;
+    while (w.window.KeyWaiting()) {
+        keys.push_back(w.window.ReadKey());
+    }
+    EXPECT_EQ(keys, (std::vector<Word>{'7', '7', '3', '3', 'u', 'G', KeyBackspace, KeyReturn,
+                                       '+', ' '}));
+    EXPECT_EQ(w.window.ReadKey(), 0);
+
+    // A read of the mouse that waits for an event ends when a key comes, which then waits.
+    w.window.Read();
+    test::Child type({"sh", "-c", "sleep 0.5; xdotool key KP_2"}, ".");
+    auto start = std::chrono::steady_clock::now();
+    for (int reads = 0; !w.window.KeyWaiting() && reads < 20; ++reads) {
+        EXPECT_EQ(w.window.Read().buttons, 0);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+    EXPECT_EQ(w.window.ReadKey(), '2');
+    EXPECT_EQ(type.Wait(5s), 0);
+
+    // The status line goes after the window's own title, and goes again.
+    w.window.SetStatus("3 moves, 1 crash");
+    EXPECT_TRUE(test::WaitFor(
+        [&] { return test::WindowTitle(w.id) == kTitle + " - 3 moves, 1 crash"; }, 2s));
+    w.window.SetStatus("");
+    EXPECT_TRUE(test::WaitFor([&] { return test::WindowTitle(w.id) == kTitle; }, 2s));
+}
+
 TEST(Window, FitsTheDesktopWithItsFrameAndIsCentred) {
     struct Case {
         const char* name;

@@ -55,6 +55,9 @@ void SayDisplayWentAway() {
     ::_exit(0);
 }
 
+// Keys that wait to be read at most, as a keyboard buffer holds them.
+constexpr std::size_t KeyBufferSize = 16;
+
 // The terminal closing (SIGHUP) asks the program to end as SIGTERM does; SDL handles SIGTERM and
 // SIGINT itself.
 #ifdef SIGHUP
@@ -96,6 +99,51 @@ bool HangUpCame() { return false; }
 #endif
 
 }  // namespace
+
+Word KeyCode(const SDL_Keysym& key) {
+    if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) {
+        return 0;
+    }
+    // The keypad's digits by their place, whether Num Lock is on or not.
+    if (key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_9) {
+        return static_cast<Word>('1' + (key.scancode - SDL_SCANCODE_KP_1));
+    }
+    switch (key.scancode) {
+        case SDL_SCANCODE_KP_0:
+            return '0';
+        case SDL_SCANCODE_KP_PLUS:
+            return '+';
+        case SDL_SCANCODE_KP_MINUS:
+            return '-';
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return '*';
+        case SDL_SCANCODE_KP_DIVIDE:
+            return '/';
+        case SDL_SCANCODE_KP_ENTER:
+            return KeyReturn;
+        default:
+            break;
+    }
+    switch (key.sym) {
+        case SDLK_BACKSPACE:
+            return KeyBackspace;
+        case SDLK_RETURN:
+            return KeyReturn;
+        default:
+            break;
+    }
+    // The character of the key as the layout has it, with Shift for a capital letter. (The
+    // characters that Shift makes of the other keys depend on the layout, which only text input
+    // knows: '+' is its own key on many layouts, and the keypad's on all.)
+    if (key.sym >= ' ' && key.sym <= '~') {
+        Word c = static_cast<Word>(key.sym);
+        if (c >= 'a' && c <= 'z' && (key.mod & (KMOD_SHIFT | KMOD_CAPS)) != 0) {
+            c = static_cast<Word>(c - 'a' + 'A');
+        }
+        return c;
+    }
+    return 0;
+}
 
 int ScaleToFit(int w, int h) {
     return std::max(1, std::min(w / ScreenWidth, h / ScreenHeight));
@@ -197,6 +245,7 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
     gone_ = false;
     inputSinceRead_ = true;
     pressedSinceRead_ = 0;
+    keys_.clear();
     buttonsUncertain_ = false;
     nextPresentAt_ = 0;
     return true;
@@ -305,6 +354,29 @@ MouseReading SdlWindow::Read() {
     return reading;
 }
 
+bool SdlWindow::KeyWaiting() {
+    if (window_ == nullptr) {
+        return false;
+    }
+    HandleEvents();
+    return !keys_.empty();
+}
+
+Word SdlWindow::ReadKey() {
+    if (!KeyWaiting()) {
+        return 0;
+    }
+    const Word key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void SdlWindow::SetStatus(const std::string& line) {
+    if (window_ != nullptr) {
+        SDL_SetWindowTitle(window_, (line.empty() ? title_ : title_ + " - " + line).c_str());
+    }
+}
+
 void SdlWindow::HandleEvents() {
     if (HangUpCame()) {
         quit_ = true;
@@ -391,6 +463,11 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& key) {
             break;
         default:
             break;
+    }
+    // Every key with a character waits to be read, repeats too, as a keyboard buffer takes them.
+    const Word code = KeyCode(key.keysym);
+    if (code != 0 && keys_.size() < KeyBufferSize) {
+        keys_.push_back(code);
     }
 }
 

@@ -1,7 +1,7 @@
-// The screen in a real window, and the mouse of that window.
+// The screen in a real window, and the mouse and the keyboard of that window.
 //
-// One object is both the graphics adapter and the mouse device, because both live on the same
-// window and the same event queue. It never draws per pixel: the kernel keeps plotting into its
+// One object is the graphics adapter, the mouse device and the keyboard device, because all
+// three live on the same window and the same event queue. It never draws per pixel: the kernel keeps plotting into its
 // own screen, and the window shows that screen when the program calls the mouse driver (the only
 // times the program hands over control), when the picture has changed since the last showing or
 // the window system asked for the window to be drawn again (expose), at most once per frame of
@@ -17,10 +17,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
 #include "platform/graphics.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
@@ -36,7 +38,11 @@ bool IsNoDisplayDriver(std::string_view driver);
 // returns when it is pressed, or at once when no box can be shown.
 void ShowMessageBox(const std::string& title, const std::string& text);
 
-class SdlWindow final : public GraphicsAdapter, public MouseDevice {
+// The character code of a key pressed, as the keyboard device gives it; 0 for a key that has
+// none, or that comes with Ctrl, Alt or the system key.
+Word KeyCode(const SDL_Keysym& key);
+
+class SdlWindow final : public GraphicsAdapter, public MouseDevice, public KeyboardDevice {
 public:
     // `title` is the window's title.
     explicit SdlWindow(std::string title) : title_(std::move(title)) {}
@@ -51,6 +57,12 @@ public:
     bool Reset() override;
     void ShowCursor() override;
     MouseReading Read() override;
+
+    bool KeyWaiting() override;
+    Word ReadKey() override;
+
+    // Shows `line` in the title, after the window's own title; an empty line leaves that alone.
+    void SetStatus(const std::string& line);
 
     // The whole factor by which the screen is shown now (0 while no window is open).
     int Scale() const { return scale_; }
@@ -100,6 +112,9 @@ private:
     // Buttons pressed since the last read: each is reported down by the next read, even when it
     // was released before it.
     Word pressedSinceRead_ = 0;
+    // Keys pressed and not read yet, oldest first; as many as a keyboard buffer holds, later
+    // ones are dropped until keys are read.
+    std::deque<Word> keys_;
     bool errorReported_ = false;
 };
 

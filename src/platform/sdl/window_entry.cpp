@@ -7,9 +7,14 @@ namespace gridrace {
 namespace {
 
 WindowParts MakeWindow(const std::string& title) {
-    // One object is both: the screen and the mouse live on the same window.
+    // One object is all three: the screen, the mouse and the keyboard live on the same window.
     auto window = std::make_shared<SdlWindow>(title);
-    return WindowParts{window, window};
+    std::weak_ptr<SdlWindow> status = window;
+    return WindowParts{window, window, window, [status](const std::string& line) {
+                           if (auto w = status.lock()) {
+                               w->SetStatus(line);
+                           }
+                       }};
 }
 
 constexpr WindowModule Table{WindowModuleVersion, MakeWindow, ShowMessageBox};

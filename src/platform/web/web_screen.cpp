@@ -29,6 +29,9 @@ void gridrace_web_input(WebInput* input);
 void gridrace_web_wait();
 void gridrace_web_yield();
 void gridrace_web_route_closed();
+// The oldest key typed and not taken yet, which it takes; 0 when none waits. With `peek` it is
+// left waiting.
+int gridrace_web_key(int peek);
 }
 
 namespace gridrace {
@@ -111,6 +114,14 @@ MouseReading WebScreen::Read() {
     }
     return MouseReading{static_cast<Word>(input.held | input.pressed), static_cast<Word>(input.x),
                         static_cast<Word>(input.y)};
+}
+
+bool WebScreen::KeyWaiting() {
+    return open_ && gridrace_web_key(1) != 0;
+}
+
+Word WebScreen::ReadKey() {
+    return open_ ? static_cast<Word>(gridrace_web_key(0)) : 0;
 }
 
 void WebScreen::ShowFinal() {

@@ -1,6 +1,7 @@
-// The screen on a canvas of a web page, and the pointer on that canvas.
+// The screen on a canvas of a web page, the pointer on that canvas and the keys typed on it.
 //
-// As in the window, one object is both the graphics adapter and the mouse device. The kernel
+// As in the window, one object is the graphics adapter, the mouse device and the keyboard
+// device. The kernel
 // plots into its own screen; the canvas shows that screen when the program calls the mouse
 // driver and the picture has changed, at most once per frame of the browser. The page's half
 // (web_screen.js) paints the canvas, follows the pointer, and hands the program's waits back to
@@ -8,7 +9,7 @@
 //
 // The browser runs one thing at a time: while the program runs, the page neither paints nor
 // sees the pointer. So a read of the buttons with anything but the left button alone held, and
-// no pointer event since the last read, waits for the next one, and the page is idle meanwhile;
+// no pointer event or key since the last read, waits for the next one, and the page is idle meanwhile;
 // while the left button alone is held, every read answers at once, but the browser gets a turn
 // at least every 16 ms, to paint and to bring the release.
 #pragma once
@@ -17,11 +18,12 @@
 
 #include "platform/dos_file.hpp"
 #include "platform/graphics.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
 
 namespace gridrace {
 
-class WebScreen final : public GraphicsAdapter, public MouseDevice {
+class WebScreen final : public GraphicsAdapter, public MouseDevice, public KeyboardDevice {
 public:
     // `routeFile` is the file variable that will hold the route file: the page is told as soon
     // as the program has closed it, so that it can offer the file at once.
@@ -35,6 +37,11 @@ public:
     bool Reset() override;
     void ShowCursor() override;
     MouseReading Read() override;
+
+    // Keys typed on the canvas while it has the focus, and keys that the page's own controls
+    // press (its pressKey(code)).
+    bool KeyWaiting() override;
+    Word ReadKey() override;
 
     // Paints the screen as it stands now, once the program ends: whatever it drew after its
     // last read of the buttons (before a stop, say) is shown too.

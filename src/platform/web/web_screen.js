@@ -3,12 +3,14 @@
 //
 // What the page gives the instance: `canvas`, the <canvas> to draw on, and optionally
 // `onRouteClosed`, called once the route file has been written and closed. What the instance
-// gives the page: `endProgram()`, the End button (as the right button, for good).
+// gives the page: `endProgram()`, the End button (as the right button, for good), and
+// `pressKey(code)`, a key pressed by one of the page's own controls (its character code).
 
 mergeInto(LibraryManager.library, {
   // Once the program has ended (by _exit, which runs no exit handlers: it comes through the
   // page's onExit), the page's elements hold on to nothing of it, and its memory can go.
   $WebScreen__postset: 'Module["endProgram"] = function() { WebScreen.end(); };' +
+                       'Module["pressKey"] = function(code) { WebScreen.press(code); };' +
                        '(function(pageOnExit) {' +
                        '  Module["onExit"] = function(code) {' +
                        '    WebScreen.detach();' +
@@ -30,7 +32,8 @@ mergeInto(LibraryManager.library, {
     y: 0,
     ended: false,
     event: false,
-    waiting: null,  // the wake-up of a read that waits for the pointer
+    keys: [],       // character codes of the keys typed and not read yet, oldest first
+    waiting: null,  // the wake-up of a read that waits for the pointer or a key
     channel: null,
     listeners: [],
 
@@ -54,12 +57,43 @@ mergeInto(LibraryManager.library, {
       WebScreen.ended = true;
       WebScreen.wake();
     },
+    // As many keys wait as a keyboard buffer holds; later ones are dropped until keys are read.
+    press: function(code) {
+      if (!WebScreen.canvas || WebScreen.keys.length >= 16) return;
+      WebScreen.keys.push(code);
+      WebScreen.event = true;
+      WebScreen.wake();
+    },
+    // The character code of a key typed on the canvas, as the keyboard device gives it: the
+    // keypad's digits by their place, Backspace 8, Enter 13, a printable character as itself;
+    // 0 for any other key and for keys with Ctrl, Alt or the system key.
+    keyCode: function(e) {
+      if (e.ctrlKey || e.altKey || e.metaKey) return 0;
+      var pad = /^Numpad([0-9])$/.exec(e.code);
+      if (pad) return 48 + Number(pad[1]);
+      if (e.key === 'Backspace') return 8;
+      if (e.key === 'Enter') return 13;
+      if (e.key.length === 1) {
+        var c = e.key.charCodeAt(0);
+        if (c >= 32 && c <= 126) return c;
+      }
+      return 0;
+    },
+    key: function(e) {
+      var code = WebScreen.keyCode(e);
+      if (code === 0) return;
+      // The key is the program's: Backspace does not go back a page, space does not scroll.
+      e.preventDefault();
+      WebScreen.press(code);
+    },
     pointer: function(e) {
       var canvas = WebScreen.canvas;
       if (e.type === 'pointerdown') {
         // The release then comes here even when it happens off the canvas.
         canvas.setPointerCapture(e.pointerId);
         e.preventDefault();
+        // Kept from the mouse events that would have given it the focus: the keys go to it.
+        canvas.focus({preventScroll: true});
       }
       var buttons = e.type === 'pointercancel' ? 0 : e.buttons & 7;
       WebScreen.pressed |= buttons & ~WebScreen.held;
@@ -117,6 +151,10 @@ mergeInto(LibraryManager.library, {
     });
     // The right button belongs to the program.
     WebScreen.listen(canvas, 'contextmenu', function(e) { e.preventDefault(); });
+    // Keys come from the canvas while it has the focus: it takes it like a control.
+    if (!canvas.hasAttribute('tabindex')) canvas.tabIndex = 0;
+    WebScreen.keys = [];
+    WebScreen.listen(canvas, 'keydown', WebScreen.key);
     WebScreen.listen(window, 'pagehide', WebScreen.end);
     return 1;
   },
@@ -169,6 +207,12 @@ mergeInto(LibraryManager.library, {
       WebScreen.channel.port1.onmessage = function() { WebScreen.resume(wakeUp); };
       WebScreen.channel.port2.postMessage(0);
     });
+  },
+
+  gridrace_web_key__deps: ['$WebScreen'],
+  gridrace_web_key: function(peek) {
+    if (WebScreen.keys.length === 0) return 0;
+    return peek ? WebScreen.keys[0] : WebScreen.keys.shift();
   },
 
   gridrace_web_route_closed: function() {

@@ -13,21 +13,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/graphics.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
 
 namespace gridrace {
 
 // Raised whenever the table or the objects it hands out change.
-inline constexpr std::uint32_t WindowModuleVersion = 2;
+inline constexpr std::uint32_t WindowModuleVersion = 3;
 
-// A window that is not open yet: graphics start-up opens it. Both parts may be one object.
+// A window that is not open yet: graphics start-up opens it. The parts may be one object.
 struct WindowParts {
     std::shared_ptr<GraphicsAdapter> adapter;
     std::shared_ptr<MouseDevice> mouse;
+    std::shared_ptr<KeyboardDevice> keyboard;
+    // Shows a line of what is going on in the window's title (nothing before it is open).
+    std::function<void(const std::string&)> status;
 };
 
 struct WindowModule {

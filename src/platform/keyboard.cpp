@@ -1,0 +1,10 @@
+#include "platform/keyboard.hpp"
+
+namespace gridrace {
+
+KeyboardDevice& NoKeys() {
+    static NoKeyboard none;
+    return none;
+}
+
+}  // namespace gridrace
