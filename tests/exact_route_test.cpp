@@ -221,6 +221,10 @@ TEST(ExactRoute, TheOutcomeOfOneAcceleration) {
                   std::make_tuple(c.toRow, c.toCol, c.toVx, c.toVy))
             << c.name;
         EXPECT_EQ(o.finish, c.finish) << c.name;
+        // A move aims at its landing, a crash at the wall it hits, none at the car's own cell.
+        const int aimRow = c.kind == K::Crash ? c.row + c.vx + TrialOrder[c.trial].dvx : c.toRow;
+        const int aimCol = c.kind == K::Crash ? c.col + c.vy + TrialOrder[c.trial].dvy : c.toCol;
+        EXPECT_EQ(std::tie(o.aim.row, o.aim.col), std::make_tuple(aimRow, aimCol)) << c.name;
     }
 
     std::mt19937 engine(7);

@@ -147,20 +147,20 @@ MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial) {
     const int vy = std::clamp<int>(from.vy + a.dvy, -MaxSpeed, MaxSpeed);
     const int row = from.pos.row + vx, col = from.pos.col + vy;
     if (vx == 0 || vy == 0 || row < 1 || row >= s.rows || col < 1 || col >= s.cols) {
-        return MoveOutcome{OutcomeKind::None, from, false};
+        return MoveOutcome{OutcomeKind::None, from, false, from.pos};
     }
+    const GridPos aim{static_cast<Int16>(row), static_cast<Int16>(col)};
     const char ch = s.map.At(row, col, "OutcomeOf (map index)");
     if (ch == WallChar) {
         // A crash stops the car where it stands; standing, it changes nothing.
         if (from.vx == 0 && from.vy == 0) {
-            return MoveOutcome{OutcomeKind::None, from, false};
+            return MoveOutcome{OutcomeKind::None, from, false, from.pos};
         }
-        return MoveOutcome{OutcomeKind::Crash, CarState{from.pos, 0, 0}, false};
+        return MoveOutcome{OutcomeKind::Crash, CarState{from.pos, 0, 0}, false, aim};
     }
     return MoveOutcome{OutcomeKind::Move,
-                       CarState{GridPos{static_cast<Int16>(row), static_cast<Int16>(col)},
-                                static_cast<Int16>(vx), static_cast<Int16>(vy)},
-                       ch == FinishChar};
+                       CarState{aim, static_cast<Int16>(vx), static_cast<Int16>(vy)},
+                       ch == FinishChar, aim};
 }
 
 // Three passes. Forward, breadth first and layer by layer, the fewest moves from the start to
@@ -252,7 +252,7 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
     route.cells.push_back(s.start);
     CarState at{s.start, 0, 0};
     for (int k = 0;;) {
-        MoveOutcome o{OutcomeKind::None, at, false};
+        MoveOutcome o{OutcomeKind::None, at, false, at.pos};
         for (int trial = 0; trial < kTrials; ++trial) {
             o = OutcomeOf(s, at, trial);
             bool stays = false;

@@ -25,10 +25,13 @@ enum class OutcomeKind { None, Crash, Move };
 
 // What one acceleration does from a state. For Move, `to` is the landing and `finish` tells
 // whether it holds "C"; for Crash, `to` is the same cell standing still; for None, `to` is `from`.
+// `aim` is the cell the new velocity leads to: the landing of a move, the wall of a crash; for
+// None, `from`'s cell.
 struct MoveOutcome {
     OutcomeKind kind;
     CarState to;
     bool finish;
+    GridPos aim;
 };
 
 // The outcome of acceleration TrialOrder[trial] from `from` on the loaded map (`map`, `rows` and
