@@ -7,6 +7,7 @@
 // must agree with the program. Anything else aborts, so that the fuzzer keeps the input:
 // - the findings: each at a line and column of the file (line 1 to the file's last line, column
 //   from 1), in the order of their positions, each with a text; then at least one summary line;
+//   and the whole text at most 64 KiB, whatever the bytes;
 // - the check writes no file;
 // - a route written: the program's route file holds the same moves, and the program traced the
 //   search's route exactly when the check says the search found it; the exact route exists, is
@@ -66,6 +67,11 @@ void CheckFindings(const CheckResult& r, const std::string& track) {
     }
     // The summary lines come last.
     std::string text = FormatCheck(MapFileName, r);
+    constexpr std::size_t kOutputBound = 64 * 1024;
+    if (text.size() > kOutputBound) {
+        Finding("the check's text has " + std::to_string(text.size()) + " bytes, more than " +
+                std::to_string(kOutputBound));
+    }
     if (text.empty() || text.back() != '\n') {
         Finding("the check's text does not end with a line end");
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,10 +90,11 @@ TEST(CheckCommand, TheRouteIsTheOneTheProgramWrites) {
     }
 }
 
-// An editor that saves while the check runs: another process keeps rewriting the track in
-// place, in small pieces, with versions of other line counts, lengths and line ends. Each check
-// reads some state of the file, and every run must end with its findings and exit code 0 or 1
-// (under the sanitizers: no report, which would show on standard error).
+// A track that changes while it is checked. A writer that replaces the file, as editors save
+// (a new file renamed over the old one), is seen whole: every run reports exactly what it reports
+// for one of the versions. A writer that rewrites the file in place, in small pieces, may be seen
+// mid-write: every run must still end with its findings and exit code 0 or 1 (under the
+// sanitizers: no report, which would show on standard error).
 // Linux only: a writer in a forked process.
 #ifndef _WIN32
 TEST(CheckCommand, ATrackRewrittenWhileItIsCheckedStillGetsFindings) {
@@ -108,49 +110,78 @@ TEST(CheckCommand, ATrackRewrittenWhileItIsCheckedStillGetsFindings) {
         Repeat(std::string(101, '.') + "\r\n", 102),
         DosLines({"XXXXXXX", "XS.C..X", "X.....X", "XXXXXXX", "XXXXXXX"}),
     };
-    test::TempDir dir;
-    const std::string path = dir / "mapa11.txt";
-    test::WriteFile(path, versions[0]);
-    // Ends the writer however the test ends.
-    struct Writer {
-        pid_t pid = ::fork();
-        void Stop() {
-            if (pid > 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-                pid = 0;
+    std::vector<std::string> reports;  // what the check says on each version, the file at rest
+    for (const std::string& bytes : versions) {
+        test::TempDir at;
+        test::WriteFile(at / "mapa11.txt", bytes);
+        reports.push_back(RunGridrace({"--check"}, at.Path()).out);
+    }
+    // Writes version after version into `path` for ever, whole or in pieces.
+    auto replacing = [&](const std::string& path, const std::string& bytes) {
+        const std::string next = path + ".new";
+        test::WriteFile(next, bytes);
+        if (::rename(next.c_str(), path.c_str()) != 0) {
+            ::_exit(1);
+        }
+    };
+    auto inPlace = [&](const std::string& path, const std::string& bytes) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+        for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 61) {
+            if (::write(fd, bytes.data() + at, std::min<std::size_t>(61, bytes.size() - at)) < 0) {
+                ::_exit(1);
             }
         }
-        ~Writer() { Stop(); }
-    } writer;
-    ASSERT_GE(writer.pid, 0);
-    if (writer.pid == 0) {
-        for (std::size_t round = 0;; ++round) {
-            const std::string& bytes = versions[round % std::size(versions)];
-            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-            for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 61) {
-                if (::write(fd, bytes.data() + at, std::min<std::size_t>(61, bytes.size() - at)) <
-                    0) {
-                    ::_exit(1);
+        ::close(fd);
+    };
+    struct Writer {
+        const char* name;
+        std::function<void(const std::string&, const std::string&)> write;
+        bool seenWhole;
+    };
+    const Writer writers[] = {{"replaced by rename", replacing, true},
+                              {"rewritten in place", inPlace, false}};
+    for (const Writer& w : writers) {
+        test::TempDir dir;
+        const std::string path = dir / "mapa11.txt";
+        test::WriteFile(path, versions[0]);
+        // Ends the writer however the test ends.
+        struct Child {
+            pid_t pid = ::fork();
+            void Stop() {
+                if (pid > 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, 0);
+                    pid = 0;
                 }
             }
-            ::close(fd);
+            ~Child() { Stop(); }
+        } writer;
+        ASSERT_GE(writer.pid, 0);
+        if (writer.pid == 0) {
+            for (std::size_t round = 0;; ++round) {
+                w.write(path, versions[round % std::size(versions)]);
+            }
         }
+        for (int run = 0; run < 300; ++run) {
+            test::ProcessResult r = RunGridrace({"--check"}, dir.Path());
+            ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1)
+                << w.name << ", run " << run << ": " << r.exitCode << "\n" << r.out << r.err;
+            ASSERT_EQ(r.err, "") << w.name << ", run " << run;
+            ASSERT_NE(r.out.find("mapa11.txt: "), std::string::npos)
+                << w.name << ", run " << run << ": " << r.out;
+            if (w.seenWhole) {
+                ASSERT_NE(std::find(reports.begin(), reports.end(), r.out), reports.end())
+                    << w.name << ", run " << run << ": a state that never was:\n" << r.out;
+            }
+        }
+        // Which versions the runs caught depends on how the two processes were scheduled, so it
+        // is not counted. Once the writing stops, the file left behind is checked as any other.
+        writer.Stop();
+        test::WriteFile(path, kGood);
+        test::ProcessResult still = RunGridrace({"--check"}, dir.Path());
+        EXPECT_EQ(still.exitCode, 0) << w.name << ": " << still.out << still.err;
+        EXPECT_EQ(still.out, reports[1]) << w.name;
     }
-    for (int run = 0; run < 300; ++run) {
-        test::ProcessResult r = RunGridrace({"--check"}, dir.Path());
-        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "run " << run << ": " << r.exitCode
-                                                        << "\n" << r.out << r.err;
-        ASSERT_EQ(r.err, "") << "run " << run;
-        ASSERT_NE(r.out.find("mapa11.txt: "), std::string::npos) << "run " << run << ": " << r.out;
-    }
-    // Which versions the runs caught depends on how the two processes were scheduled, so it is
-    // not counted. Once the writing stops, the file left behind is checked as any other.
-    writer.Stop();
-    test::WriteFile(path, kGood);
-    test::ProcessResult still = RunGridrace({"--check"}, dir.Path());
-    EXPECT_EQ(still.exitCode, 0) << still.out << still.err;
-    EXPECT_NE(still.out.find("mapa11.txt: route: 1,1 1,2\n"), std::string::npos) << still.out;
 }
 #endif
 

@@ -201,6 +201,68 @@ TEST(CheckDiagnostics, EachBrokenTrackGetsItsFindings) {
     }
 }
 
+// Findings that can come for every byte, line or cell are listed a few to a line and on a few
+// lines, then counted; a file that is no text at all gets one finding; nothing past the bytes
+// that the loader can reach is looked at.
+TEST(CheckDiagnostics, FindingsStayFewOnAnyFile) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> expected;
+    };
+    const std::string nuls("X\0.\0.\0.\0...X", 12);
+    const std::string kNul =
+        "warning: NUL byte: open track, drawn in the colour of the cell before it";
+    const std::string kShort =
+        "warning: line shorter than the track's 8 columns: its 2 missing cells are open track, "
+        "drawn in the colour of the cell before";
+    std::string utf16;
+    for (char c : DosLines(kGood)) {
+        utf16 += std::string{c, '\0'};
+    }
+    const Case cases[] = {
+        {"NUL bytes on seven lines, four on each",
+         DosLines({"XXXXXXXXXXXX", nuls, nuls, nuls, nuls, nuls, nuls, nuls, "XS........CX",
+                   "XXXXXXXXXXXX"}),
+         {"t.txt:2:2: " + kNul, "t.txt:2:4: " + kNul, "t.txt:2:6: " + kNul,
+          "t.txt:2:8: warning: ... and 13 more NUL bytes, not listed one by one; the first of "
+          "them is here",
+          "t.txt:3:2: " + kNul, "t.txt:3:4: " + kNul, "t.txt:3:6: " + kNul, "t.txt:4:2: " + kNul,
+          "t.txt:4:4: " + kNul, "t.txt:4:6: " + kNul, "t.txt:5:2: " + kNul, "t.txt:5:4: " + kNul,
+          "t.txt:5:6: " + kNul, "t.txt:6:2: " + kNul, "t.txt:6:4: " + kNul, "t.txt:6:6: " + kNul}},
+        {"eight short lines",
+         DosLines({"XXXXXXXX", "XS....", "X.....", "X.....", "X.....", "X.....", "X.....",
+                   "X.....", "X.....", "X.....CX", "XXXXXXXX"}),
+         {"t.txt:2:7: " + kShort, "t.txt:3:7: " + kShort, "t.txt:4:7: " + kShort,
+          "t.txt:5:7: " + kShort, "t.txt:6:7: " + kShort,
+          "t.txt:7:7: warning: ... and 3 more lines of another length than the track's, not "
+          "listed one by one; the first of them is here"}},
+        {"bytes of an image",
+         std::string(64, '\x80') + "XS.C",
+         {"t.txt:1:1: error: this file is not a text track: 64 of its 68 bytes lie outside "
+          "printable ASCII"}},
+        {"text in 16-bit units",
+         utf16,
+         {"t.txt:1:1: error: this file is not a text track: 40 of its 80 bytes are NUL bytes"}},
+        {"a megabyte of zeros", std::string(1 << 20, '\0'),
+         {"t.txt:1:1: error: this file is not a text track: 10,404 of its first 10,404 bytes are "
+          "NUL bytes"}},
+        {"a line longer than the loader's reach",
+         std::string(20000, '.'),
+         {"t.txt:1:102: error: line longer than 101 characters: the loader stops here with "
+          "run-time error 201",
+          "t.txt:1:10405: note: the loader never reads past the first 10,404 bytes of a file: "
+          "the rest of it is not looked at"}},
+        {"Ctrl-Z after a line end, the file past the loader's reach",
+         DosLines(kGood) + "\x1a" + std::string(20000, 'X'),
+         {"t.txt:6:1: warning: Ctrl-Z after a line end ends the track; the bytes after it are "
+          "not read"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Joined(Check(c.bytes).diagnostics), Joined(c.expected)) << c.name;
+    }
+}
+
 TEST(CheckDiagnostics, SaysHowTheProgramEnds) {
     struct Case {
         const char* name;

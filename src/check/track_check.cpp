@@ -22,24 +22,31 @@ namespace {
 constexpr const char* kOpenSite = "main program (open map file)";
 constexpr int kMaxLineLength = 101;  // the grid's columns: a longer line stops the loader
 constexpr int kMaxLines = 101;       // the grid's rows: one more line stops the loader
+// The most bytes the loader can read of any file: 101 lines of 101 characters, each with the two
+// bytes skipped after it, and the first byte of line 102, where it stops. Nothing after them can
+// change how the program ends.
+constexpr long kLoaderReach = kMaxLines * (kMaxLineLength + 2) + 1;
+// Findings of one kind listed one by one: at most this many on a line of the file, and on at most
+// this many lines; one more finding counts the rest.
+constexpr int kListedPerLine = 3;
+constexpr int kListedLines = 5;
 
 // How far the loading got.
 enum class Phase { Open, Load, Measure, Done };
 
-// Opens `path` as the program opens its map file, with the program's own file checks, and reads
-// its bytes once into `snapshot`; then runs the loader and the measuring into `s` on those
-// bytes, noting the lines' lengths in `lengths`. Every later finding works on this one snapshot,
-// so a file that changes while it is checked cannot make the findings disagree with the run. The
-// loader never gets past the first 101 lines of 101 characters, so a bounded read is enough.
+// Opens `path` (used whole, however long) as the program opens its map file, with the program's
+// own file checks, and reads its first bytes once into `snapshot`, in one read where the system
+// gives them at once; then runs the loader and the measuring into `s` on those bytes, noting the
+// lines' lengths in `lengths`. Every later finding works on this one snapshot, so a file that
+// changes while it is checked cannot make the findings disagree with the run. The snapshot holds
+// what the loader can reach and one byte more, which tells whether the file goes on.
 // Returns the stop, if any.
 std::optional<RunTimeError> Load(RaceState& s, const std::string& path, MemoryFile& snapshot,
                                  LineLengths& lengths, Phase& phase) {
-    constexpr std::size_t kEnough = 1 << 20;
     try {
         phase = Phase::Open;
-        Assign(s.textFile, path);
-        Reset(s.textFile, kOpenSite);
-        snapshot = ReadRest(s.textFile, kEnough);
+        ResetPath(s.textFile, path, kOpenSite);
+        snapshot = ReadRest(s.textFile, kLoaderReach + 1);
         AssignMemory(s.textFile, snapshot);
         Reset(s.textFile, kOpenSite);
         phase = Phase::Load;
@@ -74,6 +81,54 @@ std::string Quoted(char c) {
 std::string Count(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+
+// 1048570 as "1,048,570".
+std::string Thousands(long n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += ',';
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
+// Whether `bytes` look like anything but a text track: a quarter of them or more NUL bytes (a
+// file of zeros, text saved in 16-bit units), or most of them outside printable ASCII (an image,
+// an archive). Returns the reason, or nothing for text. Tab, CR, LF and Ctrl-Z count as text.
+std::optional<std::string> NotText(std::string_view bytes, bool whole) {
+    long nul = 0, other = 0;
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        nul += b == 0 ? 1 : 0;
+        const bool text = (b >= ' ' && b < 127) || b == '\t' || b == CR || b == LF || b == CtrlZ;
+        other += text ? 0 : 1;
+    }
+    const long all = static_cast<long>(bytes.size());
+    const std::string of = (whole ? " of its " : " of its first ") + Thousands(all) + " bytes";
+    if (all > 0 && nul * 4 >= all) {
+        return Thousands(nul) + of + (nul == 1 ? " is a NUL byte" : " are NUL bytes");
+    }
+    if (other * 2 > all) {
+        return Thousands(other) + of + " lie outside printable ASCII";
+    }
+    return std::nullopt;
+}
+
+// The kinds of findings that can come once for every byte, line or cell.
+enum class Kind { CtrlZ, Nul, EmptyLine, LineLength, Character, Outside, Count };
+
+// What the finding that counts the unlisted ones of a kind calls them: one, many.
+constexpr std::pair<const char*, const char*> kUnlisted[] = {
+    {"Ctrl-Z byte", "Ctrl-Z bytes"},
+    {"NUL byte", "NUL bytes"},
+    {"empty line", "empty lines"},
+    {"line of another length than the track's", "lines of another length than the track's"},
+    {"byte value that is not a track character", "byte values that are not track characters"},
+    {"'S' or 'C' outside the map", "'S' and 'C' cells outside the map"},
+};
 
 // Where each map cell came from in the file. The loader stores every byte it reads, except the
 // two it skips after each line, in order, so the lengths of the lines it stored tell where each
@@ -150,6 +205,18 @@ class Checker {
     void AddCell(int r, int c, Severity severity, std::string text) {
         Add(layout_->CellPosition(r, c), severity, std::move(text));
     }
+    // A finding of a kind that can come many times: listed while its kind has room, else
+    // counted for the one finding that tells how many more there are.
+    void AddOf(Kind kind, std::pair<int, int> at, Severity severity, std::string text);
+    void AddOfAt(Kind kind, long offset, Severity severity, std::string text) {
+        AddOf(kind, layout_->Position(offset), severity, std::move(text));
+    }
+    void AddOfCell(Kind kind, int r, int c, Severity severity, std::string text) {
+        AddOf(kind, layout_->CellPosition(r, c), severity, std::move(text));
+    }
+    void AddUnlisted();
+    // The bytes the findings look at: the snapshot, but never past the loader's reach.
+    long Scanned() const { return std::min<long>(static_cast<long>(bytes_.size()), kLoaderReach); }
     char MapAt(int r, int c) const { return loaded_->map.At(r, c, "CheckTrack (map index)"); }
     std::string PositionText(int r, int c) const {
         auto [line, column] = layout_->CellPosition(r, c);
@@ -193,14 +260,60 @@ class Checker {
     Phase loadPhase_ = Phase::Open;
     bool lineEndsOff_ = false;
     CheckResult result_;
+    struct Listing {
+        int lines = 0;                   // lines of the file with listed findings of the kind
+        int lastLine = 0, onLastLine = 0;
+        long unlisted = 0;
+        std::pair<int, int> firstUnlisted{0, 0};
+        Severity severity = Severity::Warning;
+    };
+    Listing listing_[static_cast<int>(Kind::Count)];
 };
+
+void Checker::AddOf(Kind kind, std::pair<int, int> at, Severity severity, std::string text) {
+    Listing& l = listing_[static_cast<int>(kind)];
+    const bool newLine = l.lines == 0 || at.first != l.lastLine;
+    if (newLine ? l.lines < kListedLines : l.onLastLine < kListedPerLine) {
+        if (newLine) {
+            ++l.lines;
+            l.lastLine = at.first;
+            l.onLastLine = 0;
+        }
+        ++l.onLastLine;
+        Add(at, severity, std::move(text));
+        return;
+    }
+    if (l.unlisted == 0 || at < l.firstUnlisted) {
+        l.firstUnlisted = at;
+    }
+    ++l.unlisted;
+    l.severity = severity;
+}
+
+void Checker::AddUnlisted() {
+    for (int k = 0; k < static_cast<int>(Kind::Count); ++k) {
+        const Listing& l = listing_[k];
+        if (l.unlisted > 0) {
+            Add(l.firstUnlisted, l.severity,
+                "... and " + Thousands(l.unlisted) + " more " +
+                    (l.unlisted == 1 ? kUnlisted[k].first : kUnlisted[k].second) +
+                    ", not listed one by one; the first of them is here");
+        }
+    }
+}
 
 CheckResult Checker::Run() {
     loadStop_ = Load(*loaded_, path_, snapshot_, lineLengths_, loadPhase_);
     layout_ = std::make_unique<Layout>(lineLengths_, bytes_);
 
+    const std::optional<std::string> notText =
+        NotText(std::string_view(bytes_).substr(0, static_cast<std::size_t>(Scanned())),
+                static_cast<long>(bytes_.size()) <= kLoaderReach);
     if (loadPhase_ == Phase::Open) {
         Add({1, 1}, Severity::Error, "the program cannot open the track");
+    } else if (notText) {
+        // Findings byte by byte would fill a screen and tell nothing more.
+        Add({1, 1}, Severity::Error, "this file is not a text track: " + *notText);
     } else {
         if (bytes_.empty() && !loadStop_) {
             Add({1, 1}, Severity::Error,
@@ -214,6 +327,7 @@ CheckResult Checker::Run() {
             CheckCharacters();
             CheckStartAndFinish();
         }
+        AddUnlisted();
     }
     if (loadStop_) {
         result_.end = ProgramEnd::Stop;
@@ -233,7 +347,7 @@ CheckResult Checker::Run() {
 // Line ends other than CR LF: the loader ends a line only at CR (or Ctrl-Z) and then skips two
 // bytes, whatever they are.
 void Checker::CheckLineEnds() {
-    const long end = loadStop_ ? static_cast<long>(bytes_.size()) : layout_->DataEnd();
+    const long end = loadStop_ ? Scanned() : layout_->DataEnd();
     long firstLf = -1, firstCr = -1;
     int lfs = 0, crs = 0, all = 0;
     for (long i = 0; i < end; ++i) {
@@ -280,7 +394,7 @@ void Checker::CheckLineEnds() {
 // Ctrl-Z and NUL bytes. A Ctrl-Z ends a line (and, right after a line end, the data); a NUL is
 // the byte that the measuring takes for "nothing here".
 void Checker::CheckControlBytes() {
-    const long end = loadStop_ ? static_cast<long>(bytes_.size()) : layout_->DataEnd();
+    const long end = loadStop_ ? Scanned() : layout_->DataEnd();
     for (long i = 0; i < end; ++i) {
         if (bytes_[i] == CtrlZ) {
             // The row that the Ctrl-Z ended, if it ended one (it is then the first byte skipped).
@@ -295,7 +409,7 @@ void Checker::CheckControlBytes() {
                        "row " +
                        std::to_string(ended + 1);
             }
-            AddAt(i, Severity::Warning, text);
+            AddOfAt(Kind::CtrlZ, i, Severity::Warning, text);
         } else if (bytes_[i] == 0) {
             const int r = RowOf(i);
             const int c = r > 0 ? static_cast<int>(i - layout_->RowStart(r)) + 1 : 0;
@@ -306,15 +420,23 @@ void Checker::CheckControlBytes() {
                     "line, and the track is " +
                     Count(loaded_->cols, "column", "columns") + " wide";
             }
-            AddAt(i, Severity::Warning, text);
+            AddOfAt(Kind::Nul, i, Severity::Warning, text);
         }
     }
     if (!loadStop_ && end < static_cast<long>(bytes_.size()) && bytes_[end] == CtrlZ &&
         end + 1 < static_cast<long>(bytes_.size())) {
         const long rest = static_cast<long>(bytes_.size()) - end - 1;
         AddAt(end, Severity::Warning,
-              "Ctrl-Z after a line end ends the track; the " + std::to_string(rest) +
-                  (rest == 1 ? " byte after it is" : " bytes after it are") + " not read");
+              static_cast<long>(bytes_.size()) > kLoaderReach
+                  ? std::string("Ctrl-Z after a line end ends the track; the bytes after it are "
+                                "not read")
+                  : "Ctrl-Z after a line end ends the track; the " + std::to_string(rest) +
+                        (rest == 1 ? " byte after it is" : " bytes after it are") + " not read");
+    }
+    if (loadStop_ && static_cast<long>(bytes_.size()) > kLoaderReach) {
+        AddAt(kLoaderReach, Severity::Note,
+              "the loader never reads past the first " + Thousands(kLoaderReach) +
+                  " bytes of a file: the rest of it is not looked at");
     }
 }
 
@@ -359,12 +481,12 @@ void Checker::CheckLineLengths() {
     for (int r = 1; r <= s.rows; ++r) {
         const int length = layout_->Length(r);
         if (length < s.cols && MapAt(r, 1) != CR) {  // an empty line is reported as such
-            AddAt(layout_->RowStart(r) + length, Severity::Warning,
+            AddOfAt(Kind::LineLength, layout_->RowStart(r) + length, Severity::Warning,
                   "line shorter than the track's " + width + ": its " +
                       Count(s.cols - length, "missing cell is", "missing cells are") +
                       " open track, drawn in the colour of the cell before");
         } else if (length > s.cols) {
-            AddAt(layout_->RowStart(r) + s.cols, Severity::Warning,
+            AddOfAt(Kind::LineLength, layout_->RowStart(r) + s.cols, Severity::Warning,
                   "line longer than the track's " + width +
                       " (the longer of its first and last lines): the " +
                       Count(length - s.cols, "character lies", "characters lie") +
@@ -393,7 +515,7 @@ void Checker::CheckCharacters() {
             if (ch == CR && !lineEndsOff_) {
                 // A CR is stored only as the first byte of a line: the line was empty.
                 const bool alone = layout_->Length(r) <= 2;
-                AddCell(r, c, Severity::Warning,
+                AddOfCell(Kind::EmptyLine, r, c, Severity::Warning,
                         alone ? "empty line: the loader reads its line end as a row of two track "
                                 "cells (map row " +
                                     std::to_string(r) + ")"
@@ -410,7 +532,12 @@ void Checker::CheckCharacters() {
             ++it->second.count;
         }
     }
-    for (const auto& [byte, seen] : others) {
+    // In the order of their first places, so that those listed are the first in the file.
+    std::vector<std::pair<unsigned char, Seen>> byPlace(others.begin(), others.end());
+    std::stable_sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.second.row, a.second.col) < std::pair(b.second.row, b.second.col);
+    });
+    for (const auto& [byte, seen] : byPlace) {
         const char ch = static_cast<char>(byte);
         std::string text = Quoted(ch) + " is not a track character (X . : S C): open track, " +
                            "drawn in the colour of the cell before it";
@@ -424,7 +551,7 @@ void Checker::CheckCharacters() {
         if (seen.count > 1) {
             text += " (" + std::to_string(seen.count) + " times in the map)";
         }
-        AddCell(seen.row, seen.col, Severity::Warning, text);
+        AddOfCell(Kind::Character, seen.row, seen.col, Severity::Warning, text);
     }
 }
 
@@ -454,7 +581,7 @@ void Checker::CheckStartAndFinish() {
                 text + (others.size() > 1 ? " are" : " is") + " open track");
     }
     for (const GridPos& p : outside) {
-        AddCell(p.row, p.col, Severity::Note,
+        AddOfCell(Kind::Outside, p.row, p.col, Severity::Note,
                 Quoted(MapAt(p.row, p.col)) + " outside the map (" + Count(s.rows, "row", "rows") +
                     ", " + Count(s.cols, "column", "columns") + "): the program never looks here");
     }

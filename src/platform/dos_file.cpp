@@ -143,11 +143,12 @@ bool FillBuffer(TextFile& f, Site site) {
     return n > 0;
 }
 
-int OpenChecked(const TextFile& f, int flags, Site site) {
+// Opens the bound name, or `name` in its place when given.
+int OpenChecked(const TextFile& f, int flags, Site site, const char* name = nullptr) {
     if (f.mode == FileMode::Unbound) {
         RunError(FileNotAssigned, site);
     }
-    int fd = OpenFile(f.name, flags);
+    int fd = OpenFile(name != nullptr ? name : f.name, flags);
     if (fd < 0) {
         FileError(site);
     }
@@ -193,9 +194,10 @@ void AssignMemory(TextFile& f, MemoryFile& memory) { Bind(f, "", &memory); }
 
 namespace {
 
-// Opens the bound file afresh, closing it first when it is open. Bytes in memory are read from
-// the first; `emptied` ones are emptied first.
-void Open(TextFile& f, int flags, FileMode mode, bool emptied, Site site) {
+// Opens the bound file afresh (by `name` when given), closing it first when it is open. Bytes in
+// memory are read from the first; `emptied` ones are emptied first.
+void Open(TextFile& f, int flags, FileMode mode, bool emptied, Site site,
+          const char* name = nullptr) {
     if (IsOpen(f)) {
         Close(f, site);
     }
@@ -206,7 +208,7 @@ void Open(TextFile& f, int flags, FileMode mode, bool emptied, Site site) {
             f.memory->readError = 0;
         }
     } else {
-        f.handle = OpenChecked(f, flags, site);
+        f.handle = OpenChecked(f, flags, site, name);
     }
     f.mode = mode;
     f.bufPos = 0;
@@ -216,6 +218,11 @@ void Open(TextFile& f, int flags, FileMode mode, bool emptied, Site site) {
 }  // namespace
 
 void Reset(TextFile& f, Site site) { Open(f, O_RDONLY, FileMode::Input, false, site); }
+
+void ResetPath(TextFile& f, const std::string& path, Site site) {
+    Assign(f, path);
+    Open(f, O_RDONLY, FileMode::Input, false, site, path.c_str());
+}
 
 void Rewrite(TextFile& f, Site site) {
     Open(f, O_WRONLY | O_CREAT | O_TRUNC, FileMode::Output, true, site);
@@ -273,20 +280,38 @@ MemoryFile ReadRest(TextFile& f, std::size_t limit, Site site) {
         RunError(FileNotOpenForInput, site);
     }
     MemoryFile rest;
-    while (rest.bytes.size() < limit) {
-        if (f.bufPos == f.bufEnd) {
-            const long n = ReadBlock(f, rest.readError);
-            if (n <= 0) {
-                break;
-            }
-            f.bufPos = 0;
-            f.bufEnd = static_cast<std::int16_t>(n);
+    // What the buffer holds already comes first.
+    const std::size_t buffered =
+        std::min(static_cast<std::size_t>(f.bufEnd - f.bufPos), limit);
+    rest.bytes.assign(f.buffer + f.bufPos, buffered);
+    f.bufPos = static_cast<std::int16_t>(f.bufPos + buffered);
+    if (f.memory != nullptr) {
+        MemoryFile& m = *f.memory;
+        const std::size_t n = std::min(limit - rest.bytes.size(), m.bytes.size() - m.readAt);
+        rest.bytes.append(m.bytes, m.readAt, n);
+        m.readAt += n;
+        if (m.readAt == m.bytes.size() && rest.bytes.size() < limit) {
+            rest.readError = m.readError;
         }
-        const std::size_t n = std::min(static_cast<std::size_t>(f.bufEnd - f.bufPos),
-                                       limit - rest.bytes.size());
-        rest.bytes.append(f.buffer + f.bufPos, n);
-        f.bufPos = static_cast<std::int16_t>(f.bufPos + n);
+        return rest;
     }
+    // The rest straight from the file, past the buffer, in reads as large as what is missing.
+    std::size_t got = rest.bytes.size();
+    rest.bytes.resize(limit);
+    while (got < limit) {
+        const ssize_t n = ::read(f.handle, rest.bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            rest.readError = LastFileErrorNumber();
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    rest.bytes.resize(got);
     return rest;
 }
 

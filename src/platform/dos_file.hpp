@@ -109,11 +109,16 @@ private:
 
 // Binds a name (no check; a name longer than the capacity is cut, as binding never fails).
 void Assign(TextFile& f, std::string_view name);
+
 // Binds bytes in memory, which must outlive the binding: opening for reading reads them from the
 // first, creating for writing empties them, and writes reach them when a disk would get them.
 void AssignMemory(TextFile& f, MemoryFile& memory);
 // Opens the bound file for reading.
 void Reset(TextFile& f, Site site = "Reset (open for reading)");
+// Binds a path given from outside (the command line) and opens it for reading, as Assign and
+// Reset do, except that the path is opened whole however long it is (the bound name keeps what
+// fits); a path that the system refuses as too long fails as any other open.
+void ResetPath(TextFile& f, const std::string& path, Site site = "Reset (open for reading)");
 // Creates the bound file for writing, emptying an existing one.
 void Rewrite(TextFile& f, Site site = "Rewrite (create for writing)");
 // Reads one byte; Ctrl-Z when none is left.
@@ -129,7 +134,8 @@ void Close(TextFile& f, Site site = "Close (close file)");
 
 // What is left to read of `f` (open for reading), at most `limit` bytes, as a file in memory: a
 // reader of it gets the bytes a reader of `f` would have got, and the stop of a read of `f` that
-// failed on the way, at the same place. A failed read is no stop here.
+// failed on the way, at the same place. A failed read is no stop here. The bytes come in as few
+// reads as the system allows: one for a regular file.
 MemoryFile ReadRest(TextFile& f, std::size_t limit, Site site = "Read (read the rest)");
 
 }  // namespace gridrace
