@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 #include "display/display.hpp"
 

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "platform/sdl/wayland_link.hpp"
+#include "platform/sdl/window_icon.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
 namespace gridrace {
@@ -210,6 +211,7 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
         Shutdown();
         return false;
     }
+    SetWindowIcon(window_);
     x11_ = X11LinkOf(window_);
     if (x11_) {
         WatchX11(x11_, DisplayWentAway);
