@@ -12,12 +12,18 @@ build="${1:-$here/build-package}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
-# The flags go in as cache entries, not through the environment, which an existing build folder
-# would ignore. dpkg-buildflags maps the current folder to "." in the debug information.
+# The flags are those of a package that asks for all of Debian's hardening; they go in as cache
+# entries, not through the environment, which an existing build folder would ignore.
+# dpkg-buildflags maps the current folder to "." in the debug information. With the prefix /usr
+# the window module goes to Debian's folder of the architecture's libraries,
+# lib/<triplet>/gridrace/, where the package tools take it for the private module it is and not
+# for a library that would need ldconfig.
 cd "$here"
+DEB_BUILD_MAINT_OPTIONS=hardening=+all
+export DEB_BUILD_MAINT_OPTIONS
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DGRIDRACE_WERROR=ON \
-    -DGRIDRACE_BUILD_TESTS=OFF \
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+    -DGRIDRACE_WERROR=ON -DGRIDRACE_BUILD_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
@@ -28,13 +34,15 @@ rm -f "$build"/gridrace_*.deb
 (cd "$build" && cpack -G DEB)
 deb="$(ls "$build"/gridrace_*.deb)"
 dpkg-deb --info "$deb"
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb"
-
 status=0
 fail() {
     echo "check-package: $*" >&2
     status=1
 }
+# Debian's own judgement of the package: no error and no warning.
+lintian --fail-on error,warning "$deb" || fail "lintian finds fault with the package"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb"
+
 # The window is a module that the program loads when it opens one, so the package tools see
 # SDL2 through the module, not through the program.
 dpkg-deb --field "$deb" Depends | grep -q 'libsdl2-2' || fail "the package does not depend on SDL2"
@@ -42,6 +50,16 @@ dpkg-deb --field "$deb" Depends | grep -q 'libsdl2-2' || fail "the package does 
 /usr/bin/gridrace --version || fail "gridrace --version failed"
 [ -f /usr/share/man/man1/gridrace.1.gz ] || fail "no manual page"
 desktop-file-validate /usr/share/applications/gridrace.desktop || fail "desktop entry not valid"
+appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml || fail "metainfo not valid"
+icon="$(sed -n 's/^Icon=//p' /usr/share/applications/gridrace.desktop)"
+for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
+    [ "$(file -b /usr/share/icons/hicolor/$size/apps/$icon.png | cut -d, -f2)" = " ${size%x*} x ${size#*x}" ] ||
+        fail "no $size icon $icon in the hicolor theme"
+done
+[ -f /usr/share/icons/hicolor/scalable/apps/$icon.svg ] || fail "no scalable icon $icon"
+for doc in copyright changelog.Debian.gz changelog.gz README.md THIRD-PARTY.md; do
+    [ -f /usr/share/doc/gridrace/$doc ] || fail "no $doc in /usr/share/doc/gridrace"
+done
 
 example=/usr/share/gridrace/examples/loop
 run="$(mktemp -d "${TMPDIR:-/tmp}/gridrace-package.XXXXXX")"
@@ -82,6 +100,9 @@ if wait_for test -s "$run/display"; then
     if window="$(timeout 10 xdotool search --sync --name '^gridrace - mapa11.txt$' | head -n 1)" &&
         [ -n "$window" ] &&
         wait_for test -e "$run/vystup.out"; then
+        # The icon: 64 × 64 pixels, the first one the green of the walls (0xff00aa00).
+        xprop -id "$window" -notype 32c _NET_WM_ICON | grep -q '^_NET_WM_ICON = 64, 64, 4278233600,' ||
+            fail "the window does not show the program's icon"
         xdotool mousemove --window "$window" 100 100 mousedown 1
         wait_for cmp -s "$run/vystup.out" "$example/vystup.out" ||
             fail "route of $example in the window differs from the expected one"

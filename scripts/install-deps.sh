@@ -14,6 +14,7 @@ packages="
   openbox weston libgl1-mesa-dri
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils time hyperfine
+  lintian appstream librsvg2-bin icoutils
 "
 windows=no
 for edition in "$@"; do
