@@ -8,8 +8,9 @@
 namespace gridrace {
 
 std::string UsageText() {
-    return "Usage: gridrace [--shortest] [--message-box]\n"
+    return "Usage: gridrace [--shortest | --drive] [--message-box]\n"
            "       gridrace [--shortest] --headless [--mouse FILE] [--screenshot OUT.png]\n"
+           "       gridrace --drive --headless [--moves FILE] [--screenshot OUT.png]\n"
            "       gridrace --check [FILE]\n"
            "       gridrace --help | --version\n"
            "\n"
@@ -19,6 +20,15 @@ std::string UsageText() {
            "search gives up, the exact shortest route is traced instead.\n"
            "\n"
            "  --shortest          trace the exact shortest route; the search does not run\n"
+           "  --drive             drive the car yourself: click one of the marked cells that\n"
+           "                      the next move can reach, or the car's own cell to crash, or\n"
+           "                      press a key of the keypad (7 8 9 / 4 5 6 / 1 2 3: the\n"
+           "                      acceleration as the key lies from 5, which crashes);\n"
+           "                      Backspace or u undoes, g shows the exact route. The route is\n"
+           "                      written when the car lands on the finish.\n"
+           "  --moves FILE        the steps of a headless drive, one per line: dvx,dvy (each\n"
+           "                      -1, 0 or 1), crash or undo; when they are used up, the\n"
+           "                      right button is pressed.\n"
            "  --headless          draw on an in-memory screen instead of a window\n"
            "  --mouse FILE        button states for the headless mouse, one number per line\n"
            "                      (1 left, 2 right); afterwards the right button is pressed.\n"
@@ -58,6 +68,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(opt.mouseFile)) {
                 return fail("option --mouse needs a file name");
             }
+        } else if (a == "--drive") {
+            opt.drive = true;
+        } else if (a == "--moves") {
+            if (!value(opt.movesFile)) {
+                return fail("option --moves needs a file name");
+            }
         } else if (a == "--message-box") {
             opt.messageBox = true;
         } else if (a == "--check") {
@@ -76,12 +92,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opt.help || opt.version) {
         return ParseResult{opt, {}};
     }
-    if (opt.check &&
-        (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot || opt.messageBox)) {
+    if (opt.check && (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot ||
+                      opt.messageBox || opt.drive || opt.movesFile)) {
         return fail("--check takes no other option");
+    }
+    if (opt.drive && opt.shortest) {
+        return fail("--drive and --shortest cannot be used together");
+    }
+    if (opt.movesFile && !opt.drive) {
+        return fail("--moves needs --drive");
+    }
+    if (opt.drive && opt.mouseFile) {
+        return fail("--mouse cannot be used with --drive (a headless drive takes --moves)");
     }
     if (opt.mouseFile && !opt.headless) {
         return fail("--mouse needs --headless");
+    }
+    if (opt.movesFile && !opt.headless) {
+        return fail("--moves needs --headless");
     }
     if (opt.screenshot && !opt.headless) {
         return fail("--screenshot needs --headless");
@@ -122,6 +150,38 @@ bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::st
     }
     if (in.bad()) {
         error = "cannot read mouse file '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ReadMovesScript(const std::string& path, std::vector<ScriptedStep>& steps,
+                     std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read moves file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            continue;
+        }
+        DriveCommand command;
+        if (!ParseDriveStep(line, command)) {
+            error = "moves file '" + path + "' line " + std::to_string(lineNo) +
+                    ": expected dvx,dvy (each -1, 0 or 1, not both 0), crash or undo";
+            return false;
+        }
+        steps.push_back(ScriptedStep{lineNo, command});
+    }
+    if (in.bad()) {
+        error = "cannot read moves file '" + path + "'";
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/drive.hpp"
 #include "platform/checks.hpp"
 
 namespace gridrace {
@@ -19,6 +20,8 @@ struct Options {
     std::optional<std::string> check;       // the track to check instead of running
     // A run-time error stop or the no-route end shows its message in a message box too.
     bool messageBox = false;
+    bool drive = false;                    // the user drives the car
+    std::optional<std::string> movesFile;  // the steps of a headless drive
 };
 
 // The track that --check reads when it is given no file.
@@ -38,6 +41,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // CR LF line ends. Returns false with `error` set when the file cannot be read or holds anything
 // else.
 bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::string& error);
+
+// One step of a moves script and the number of its line.
+struct ScriptedStep {
+    int line;
+    DriveCommand command;
+};
+
+// Reads a moves script: one step per line ("dvx,dvy", "crash" or "undo"), blank lines ignored,
+// LF or CR LF line ends. Returns false with `error` set when the file cannot be read or a line
+// is none of these.
+bool ReadMovesScript(const std::string& path, std::vector<ScriptedStep>& steps,
+                     std::string& error);
 
 std::string UsageText();
 

@@ -1,6 +1,7 @@
 // gridrace: command line, adapter choice, and the way the process ends.
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,11 +83,26 @@ int main(int argc, char** argv) {
     std::shared_ptr<GraphicsAdapter> adapter;
     std::shared_ptr<MouseDevice> mouse;
     std::shared_ptr<KeyboardDevice> keyboard;
+    std::function<void(const std::string&)> windowStatus;
     const WindowModule* window = nullptr;
     std::string windowError;
+    std::vector<ScriptedStep> steps;
     if (opt.headless) {
         adapter = std::make_unique<HeadlessAdapter>();
-        if (opt.mouseFile) {
+        if (opt.drive) {
+            // The script's steps as the keys that make them.
+            std::string error;
+            if (opt.movesFile && !ReadMovesScript(*opt.movesFile, steps, error)) {
+                WriteAll(STDERR_FILENO, "gridrace: " + error + "\n");
+                return UsageExit;
+            }
+            std::vector<Word> keys;
+            for (const ScriptedStep& step : steps) {
+                keys.push_back(KeyOf(step.command));
+            }
+            keyboard = std::make_shared<ScriptedKeyboard>(std::move(keys));
+            mouse = std::make_shared<UntilKeysReadMouse>(*keyboard);
+        } else if (opt.mouseFile) {
             std::vector<Word> states;
             std::string error;
             if (!ReadMouseScript(*opt.mouseFile, states, error)) {
@@ -103,6 +119,7 @@ int main(int argc, char** argv) {
         adapter = std::move(parts.adapter);
         mouse = std::move(parts.mouse);
         keyboard = std::move(parts.keyboard);
+        windowStatus = std::move(parts.status);
     } else {
         // Without the window's libraries graphics start-up fails as it does without a display;
         // the line tells why.
@@ -122,5 +139,33 @@ int main(int argc, char** argv) {
             window->showMessage("gridrace", MessageText(halt.Output(), hint));
         }
     };
-    RunToEnd(state, platform, [&] { SaveScreenshot(opt, kernel); }, showStop, opt.shortest);
+    ProgramOptions options;
+    options.shortest = opt.shortest;
+    options.drive = opt.drive;
+    options.status = [&](const std::string& line) {
+        WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
+        if (windowStatus) {
+            windowStatus(line);
+        }
+    };
+    // A step of the script that the track refuses ends the program before anything is written,
+    // as a command line that cannot be used does.
+    options.beforeDrive = [&](const RaceState& s) {
+        std::vector<DriveCommand> commands;
+        for (const ScriptedStep& step : steps) {
+            commands.push_back(step.command);
+        }
+        const long refused = FirstRefusedCommand(s, commands);
+        if (refused >= 0) {
+            const ScriptedStep& step = steps[static_cast<std::size_t>(refused)];
+            WriteAll(STDERR_FILENO, "gridrace: moves file '" + *opt.movesFile + "' line " +
+                                        std::to_string(step.line) + ": " +
+                                        (step.command.action == DriveAction::Crash
+                                             ? "no crash can happen there"
+                                             : "that acceleration has no outcome there") +
+                                        "\n");
+            ::_exit(UsageExit);
+        }
+    };
+    RunToEnd(state, platform, [&] { SaveScreenshot(opt, kernel); }, showStop, options);
 }

@@ -22,12 +22,12 @@ void WriteAll(int fd, const std::string& text) {
 
 void RunToEnd(RaceState& state, Platform& platform, const std::function<void()>& atEnd,
               const std::function<void(const ProgramHalt&, const std::string&)>& afterStop,
-              bool shortest) {
-    ProgramOptions options;
-    options.shortest = shortest;
-    options.notice = [](const std::string& line) {
-        WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
-    };
+              ProgramOptions options) {
+    if (!options.notice) {
+        options.notice = [](const std::string& line) {
+            WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
+        };
+    }
     try {
         RunProgram(state, platform, options);
     } catch (const ProgramHalt& halt) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/program.hpp"
 #include "driver/race_state.hpp"
 #include "platform/halt.hpp"
 #include "platform/platform.hpp"
@@ -20,12 +21,13 @@ void WriteAll(int fd, const std::string& text);
 // graphics are left as they are for the operating system to release. `atEnd` runs first, in
 // either case, while the screen is as the program left it. `afterStop`, when given, runs after
 // a stop's lines were written, with the stop and its line for standard error (may be empty).
-// With `shortest`, the program traces the exact route without searching; when the search gives
-// up and the exact route is traced instead, one line on standard error says so.
+// `options` are the program's (--shortest, --drive); the lines of its notices go to standard
+// error ("gridrace: " in front) unless `options.notice` takes them: that the search gave up and
+// the exact route is traced instead, say.
 [[noreturn]] void RunToEnd(
     RaceState& state, Platform& platform, const std::function<void()>& atEnd,
     const std::function<void(const ProgramHalt&, const std::string&)>& afterStop = nullptr,
-    bool shortest = false);
+    ProgramOptions options = {});
 
 // gridrace --check on the track `path`: the findings on standard output; returns the exit code.
 int RunCheck(const std::string& path);

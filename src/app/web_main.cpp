@@ -55,5 +55,11 @@ int main(int argc, char** argv) {
     }
 
     Platform platform{kernel, screen, screen};
-    RunToEnd(state, platform, [] { screen.ShowFinal(); }, nullptr, opt.shortest);
+    ProgramOptions options;
+    options.shortest = opt.shortest;
+    options.drive = opt.drive;
+    options.status = [](const std::string& line) {
+        WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
+    };
+    RunToEnd(state, platform, [] { screen.ShowFinal(); }, nullptr, options);
 }

@@ -67,4 +67,22 @@ void DrawMap(RaceState& s, GraphicsKernel& graphics) {
     }
 }
 
+Square SquareOf(const RaceState& s, int x, int y) {
+    const int pitch = s.cellSize + 1;
+    return Square{(x - 1) * pitch + 1, (y - 1) * pitch + 1, pitch};
+}
+
+bool CellAtPixel(const RaceState& s, int px, int py, GridPos& cell) {
+    const int pitch = s.cellSize + 1;
+    if (px < 1 || py < 1 || pitch < 1) {
+        return false;
+    }
+    const int col = (px - 1) / pitch + 1, row = (py - 1) / pitch + 1;
+    if (col > s.cols || row > s.rows) {
+        return false;
+    }
+    cell = GridPos{static_cast<Int16>(row), static_cast<Int16>(col)};
+    return true;
+}
+
 }  // namespace gridrace

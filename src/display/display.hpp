@@ -21,4 +21,17 @@ void DrawCell(RaceState& s, GraphicsKernel& graphics, Int16 x, Int16 y, Int16 co
 // Draws every cell of the rows x cols map, column by column, each column top-down.
 void DrawMap(RaceState& s, GraphicsKernel& graphics);
 
+// The square that DrawCell fills for the cell in row y, column x: `size` pixels each way from
+// (left, top), which may lie partly or wholly off the screen.
+struct Square {
+    int left;
+    int top;
+    int size;
+};
+Square SquareOf(const RaceState& s, int x, int y);
+
+// The cell of the rows x cols map whose square holds the screen pixel (px, py); false for a
+// pixel outside the map (pixel row and column 0 belong to no square).
+bool CellAtPixel(const RaceState& s, int px, int py, GridPos& cell);
+
 }  // namespace gridrace

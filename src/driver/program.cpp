@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "display/display.hpp"
+#include "drive/drive.hpp"
 #include "map/map_loader.hpp"
 #include "search/exact_route.hpp"
 #include "search/search.hpp"
@@ -19,6 +20,26 @@ void ResetAndShowMouse(RaceState& s, MouseDevice& mouse) {
     RaiseInterrupt(mouse, MouseInterrupt, s.mouseRegs);
     s.mouseRegs.ax = MouseShowCursor;
     RaiseInterrupt(mouse, MouseInterrupt, s.mouseRegs);
+}
+
+// The drive instead of the search and the trace: the route file is created as after a search,
+// and the car starts from the start. The exact route is the ghost and the yardstick; without
+// one the drive works all the same (and cannot finish).
+void RunDrive(RaceState& s, Platform& platform, const ProgramOptions& options) {
+    const std::optional<ExactRoute> exact = FindExactRoute(s);
+    if (options.beforeDrive) {
+        options.beforeDrive(s);
+    }
+    s.curRow = s.start.row;
+    s.curCol = s.start.col;
+    Close(s.textFile, "main program (close map file)");
+    Assign(s.textFile, RouteFileName);
+    Rewrite(s.textFile, "main program (create route file)");
+    auto ignore = [](const std::string&) {};
+    DriveReports reports{options.status ? options.status : ignore,
+                         options.notice ? options.notice : ignore};
+    DriveLoop(s, platform, exact ? &*exact : nullptr, reports);
+    platform.graphics.LeaveGraphics();
 }
 
 }  // namespace
@@ -46,6 +67,10 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
 
     SeedStart(s);
     ResetAndShowMouse(s, platform.mouse);
+    if (options.drive) {
+        RunDrive(s, platform, options);
+        return TracedRoute::Exact;
+    }
     // The exact route takes over when the search gives up: a route may exist all the same.
     TracedRoute traced = TracedRoute::Exact;
     SearchEnd end = SearchEnd::FinishExpanded;

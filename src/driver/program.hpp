@@ -27,8 +27,15 @@ enum class TracedRoute {
 struct ProgramOptions {
     bool shortest = false;  // trace the exact route; the search does not run
     // Gets one line (without a line end) when the search gives up and the exact route is traced
-    // instead.
+    // instead, and the drive's lines of explanation.
     std::function<void(const std::string&)> notice;
+    // Drive the car with the mouse and the keys instead of searching and tracing.
+    bool drive = false;
+    // Gets the drive's line of what is going on, each time it changes.
+    std::function<void(const std::string&)> status;
+    // Runs in a drive once the map is loaded and drawn, before the route file is created: it
+    // may end the program (a script of moves that the track refuses, say).
+    std::function<void(const RaceState&)> beforeDrive;
 };
 
 // Runs the whole program on `s`, which must be zero: start graphics, load, measure and draw the
@@ -36,6 +43,10 @@ struct ProgramOptions {
 // gives up, or `options.shortest` asks for it, the trace follows the exact route, and when no
 // route exists at all the program ends with NoRouteHalt. Returns on the normal end, telling
 // which route was traced; every other end is a ProgramHalt thrown out of it.
+//
+// With `options.drive` the start-up is the same up to the mouse reset; then the route file is
+// created and the user drives the car (DriveLoop) until the right button, with the exact route,
+// when there is one, as the ghost. Returns Exact then.
 TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& options = {});
 
 }  // namespace gridrace

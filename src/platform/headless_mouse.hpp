@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos_file.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
 
 namespace gridrace {
@@ -75,6 +76,20 @@ private:
     std::size_t reads_ = 0;
     Int16 lastRow_ = 0;
     Int16 lastCol_ = 0;
+};
+
+// Presses nothing while a key waits on `keys`, then the right button alone for ever: a scripted
+// drive takes every key of its script and ends.
+class UntilKeysReadMouse final : public MouseDevice {
+public:
+    explicit UntilKeysReadMouse(KeyboardDevice& keys) : keys_(keys) {}
+
+    MouseReading Read() override {
+        return MouseReading{keys_.KeyWaiting() ? Word{0} : RightButton, 0, 0};
+    }
+
+private:
+    KeyboardDevice& keys_;
 };
 
 }  // namespace gridrace

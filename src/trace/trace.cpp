@@ -60,8 +60,10 @@ char* PutNumber(char* at, char* stop, int value) {
     return put.ptr;
 }
 
+}  // namespace
+
 // "vx,vy" and CR LF: decimal, no spaces, no leading zeros, "-" before a negative number.
-void WriteMove(TextFile& file, int vx, int vy) {
+void WriteMove(TextFile& file, int vx, int vy, const char* location) {
     // A sign and the digits for each number, the comma, CR and LF.
     constexpr int NumberWidth = std::numeric_limits<int>::digits10 + 2;
     char line[2 * NumberWidth + 3];
@@ -71,11 +73,8 @@ void WriteMove(TextFile& file, int vx, int vy) {
     end = PutNumber(end, stop - 2, vy);
     *end++ = CR;
     *end++ = LF;
-    Write(file, std::string_view(line, static_cast<std::size_t>(end - line)),
-          "WriteRoute (write route file)");
+    Write(file, std::string_view(line, static_cast<std::size_t>(end - line)), location);
 }
-
-}  // namespace
 
 void TraceLoop(RaceState& s, Platform& platform, ExactTrace* exact) {
     for (;;) {

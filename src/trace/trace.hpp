@@ -25,6 +25,10 @@ void TraceStep(RaceState& s, Platform& platform);
 // The forward pass from the start: writes the route file, paints the route, closes the file.
 void WriteRoute(RaceState& s, Platform& platform);
 
+// Writes one move to the route file: "vx,vy" and CR LF. A failed write stops the program with
+// the file's error, at `location`.
+void WriteMove(TextFile& file, int vx, int vy, const char* location = "WriteRoute (write route file)");
+
 // One step back along the exact route, and its forward pass when the step reaches the route's
 // beginning.
 void ExactTraceStep(RaceState& s, Platform& platform, ExactTrace& exact);
