@@ -20,6 +20,7 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
     test::WriteFile(dir / "big.mouse", "65536\n");
     test::WriteFile(dir / "negative.mouse", "-1\n");
     std::filesystem::create_directory(dir / "folder.mouse");
+    test::WriteFile(dir / "bad.moves", "1,1\r\n\r\n1,2\r\n");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -38,6 +39,15 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--headless", "--mouse", "bad.mouse"}, "mouse file 'bad.mouse' line 2"},
         {{"--headless", "--mouse", "big.mouse"}, "mouse file 'big.mouse' line 1"},
         {{"--headless", "--mouse", "negative.mouse"}, "mouse file 'negative.mouse' line 1"},
+        {{"--drive", "--shortest"}, "--drive and --shortest cannot be used together"},
+        {{"--check", "--drive"}, "--check takes no other option"},
+        {{"--headless", "--moves", "bad.moves"}, "--moves needs --drive"},
+        {{"--drive", "--moves", "bad.moves"}, "--moves needs --headless"},
+        {{"--drive", "--headless", "--moves"}, "option --moves needs a file name"},
+        {{"--drive", "--headless", "--mouse", "good.mouse"}, "--mouse cannot be used with --drive"},
+        {{"--drive", "--headless", "--moves", "missing.moves"},
+         "cannot read moves file 'missing.moves'"},
+        {{"--drive", "--headless", "--moves", "bad.moves"}, "moves file 'bad.moves' line 3"},
     };
     // No map file in the folder: a run that got as far as the program would stop with 2.
     const auto before = test::DirectoryEntries(dir.Path());
@@ -60,6 +70,8 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--headless"), std::string::npos);
     EXPECT_NE(help.out.find("--shortest"), std::string::npos);
+    EXPECT_NE(help.out.find("--drive"), std::string::npos);
+    EXPECT_NE(help.out.find("--moves"), std::string::npos);
     EXPECT_TRUE(test::DirectoryEntries(dir.Path()).empty());
 }
 

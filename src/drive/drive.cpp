@@ -15,12 +15,13 @@ namespace {
 constexpr int NoTrial = -1;
 constexpr int TrialOfDigit[9] = {5, 6, 7, 3, NoTrial, 4, 0, 1, 2};
 
-// Marker colours of the default palette, none of them a colour of the map.
-constexpr Word CarColour = 13;         // light magenta
-constexpr Word MoveColour = 11;        // light cyan
-constexpr Word CrashColour = 12;       // light red
-constexpr Word LandedColour = Red;     // as the route will be painted
-constexpr Word GhostColour = 7;        // light grey
+// Marker colours of the default palette: none of them a colour of the map, but for the cells
+// landed on, red as the route will be painted.
+constexpr Word CarColour = 13;      // light magenta
+constexpr Word MoveColour = 11;     // light cyan
+constexpr Word CrashColour = 12;    // light red
+constexpr Word LandedColour = Red;  // as the route will be painted
+constexpr Word GhostColour = 7;     // light grey
 
 // What the drive shows inside one cell's square: the marker's colour + 1 (0: none), and
 // whether the ghost's dot lies on top of it.
@@ -106,8 +107,7 @@ private:
 // The drive's loop: the model, the screen, and what comes in from the mouse and the keys.
 class Driving {
 public:
-    Driving(RaceState& s, Platform& platform, const ExactRoute* exact,
-            const DriveReports& reports)
+    Driving(RaceState& s, Platform& platform, const ExactRoute* exact, const DriveReports& reports)
         : s_(s),
           platform_(platform),
           exact_(exact),
@@ -239,8 +239,8 @@ private:
         }
         if (ghost_) {
             for (std::size_t i = 1; i < exact_->cells.size(); ++i) {
-                Look& look = wanted_->At(exact_->cells[i].row, exact_->cells[i].col,
-                                         "Drive (look index)");
+                Look& look =
+                    wanted_->At(exact_->cells[i].row, exact_->cells[i].col, "Drive (look index)");
                 look = static_cast<Look>(look | GhostDot);
             }
         }

@@ -27,7 +27,8 @@ void WriteRoute(RaceState& s, Platform& platform);
 
 // Writes one move to the route file: "vx,vy" and CR LF. A failed write stops the program with
 // the file's error, at `location`.
-void WriteMove(TextFile& file, int vx, int vy, const char* location = "WriteRoute (write route file)");
+void WriteMove(TextFile& file, int vx, int vy,
+               const char* location = "WriteRoute (write route file)");
 
 // One step back along the exact route, and its forward pass when the step reaches the route's
 // beginning.
