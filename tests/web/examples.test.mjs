@@ -70,7 +70,7 @@ for (const name of names) {
     assert.equal(screenDifference(await canvasIndices(page), want.drawn.screenshot), null,
                  'the map as drawn');
     assert.deepEqual(await canvasListeners(page),
-                     ['contextmenu', 'pointercancel', 'pointerdown', 'pointermove', 'pointerup']);
+                     ['blur', 'contextmenu', 'keydown', 'keyup', 'pointercancel', 'pointerdown', 'pointermove', 'pointerup']);
 
     const at = await screenCentre(page);
     const way = ways[name] || 'mouse';

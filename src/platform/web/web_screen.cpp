@@ -32,6 +32,8 @@ void gridrace_web_route_closed();
 // The oldest key typed and not taken yet, which it takes; 0 when none waits. With `peek` it is
 // left waiting.
 int gridrace_web_key(int peek);
+// What a read of the buttons reports to the program, for the page's account of the run.
+void gridrace_web_read(int buttons);
 }
 
 namespace gridrace {
@@ -110,8 +112,10 @@ MouseReading WebScreen::Read() {
     // After End every read reports the right button alone: the program ends as if it had been
     // pressed.
     if (input.end != 0) {
+        gridrace_web_read(RightButton);
         return MouseReading{RightButton, 0, 0};
     }
+    gridrace_web_read(input.held | input.pressed);
     return MouseReading{static_cast<Word>(input.held | input.pressed), static_cast<Word>(input.x),
                         static_cast<Word>(input.y)};
 }

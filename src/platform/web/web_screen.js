@@ -2,9 +2,14 @@
 // program's waits for the browser. Each instance of the program has its own.
 //
 // What the page gives the instance: `canvas`, the <canvas> to draw on, and optionally
-// `onRouteClosed`, called once the route file has been written and closed. What the instance
-// gives the page: `endProgram()`, the End button (as the right button, for good), and
-// `pressKey(code)`, a key pressed by one of the page's own controls (its character code).
+// `onRouteClosed`, called once the route file has been written and closed, `onRead(buttons)`,
+// called with what every read of the buttons reports to the program, and `onWait()`, called
+// whenever a read waits for the pointer or the keys. What the instance gives the page:
+// `endProgram()`, the End button (as the right button, for good), and `pressKey(code)`, a key
+// pressed by one of the page's own controls (its character code).
+//
+// While the canvas has the focus, the keys typed on it are the keyboard's, and the keyboard is
+// also a second mouse: Space or Enter held is the left button, Escape held the right one.
 
 mergeInto(LibraryManager.library, {
   // Once the program has ended (by _exit, which runs no exit handlers: it comes through the
@@ -26,7 +31,9 @@ mergeInto(LibraryManager.library, {
     screen: 0,      // where the program's screen is in its memory
     frames: 0,      // pictures painted
     framePending: false,
-    held: 0,
+    held: 0,        // buttons held: the pointer's and the keys' together
+    buttons: 0,     // the pointer's buttons held
+    keyButtons: 0,  // the buttons that keys hold
     pressed: 0,
     x: 0,
     y: 0,
@@ -95,9 +102,8 @@ mergeInto(LibraryManager.library, {
         // Kept from the mouse events that would have given it the focus: the keys go to it.
         canvas.focus({preventScroll: true});
       }
-      var buttons = e.type === 'pointercancel' ? 0 : e.buttons & 7;
-      WebScreen.pressed |= buttons & ~WebScreen.held;
-      WebScreen.held = buttons;
+      WebScreen.buttons = e.type === 'pointercancel' ? 0 : e.buttons & 7;
+      WebScreen.hold();
       var box = canvas.getBoundingClientRect();
       if (box.width > 0 && box.height > 0) {
         WebScreen.x = Math.min(639, Math.max(0, Math.floor((e.clientX - box.left) * 640 / box.width)));
@@ -106,7 +112,45 @@ mergeInto(LibraryManager.library, {
       WebScreen.event = true;
       WebScreen.wake();
     },
+    hold: function() {
+      var held = WebScreen.buttons | WebScreen.keyButtons;
+      WebScreen.pressed |= held & ~WebScreen.held;
+      WebScreen.held = held;
+    },
+    keyButton: function(e) {
+      if (e.ctrlKey || e.altKey || e.metaKey) return 0;
+      if (e.key === ' ' || e.key === 'Enter') return 1;
+      if (e.key === 'Escape') return 2;
+      return 0;
+    },
+    keyHold: function(e) {
+      var button = WebScreen.keyButton(e);
+      if (e.type === 'blur') {
+        // A key released while the focus is elsewhere is never heard of: all count as released.
+        if (!WebScreen.keyButtons) return;
+        WebScreen.keyButtons = 0;
+      } else if (!button) {
+        return;
+      } else {
+        // Not a scroll of the page, nor a click of the canvas.
+        e.preventDefault();
+        if (e.type === 'keydown') WebScreen.keyButtons |= button;
+        else WebScreen.keyButtons &= ~button;
+      }
+      WebScreen.hold();
+      WebScreen.event = true;
+      WebScreen.wake();
+    },
     detach: function() {
+      // A port with a handler stays alive, and with it everything its handler reaches: the
+      // whole instance.
+      if (WebScreen.channel) {
+        WebScreen.channel.port1.onmessage = null;
+        WebScreen.channel.port1.close();
+        WebScreen.channel.port2.close();
+        WebScreen.channel = null;
+      }
+      WebScreen.waiting = null;
       WebScreen.listeners.forEach(function(l) { l[0].removeEventListener(l[1], l[2]); });
       WebScreen.listeners = [];
       if (WebScreen.canvas) WebScreen.canvas.style.cursor = '';
@@ -148,6 +192,9 @@ mergeInto(LibraryManager.library, {
     canvas.style.cursor = 'none';
     ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'].forEach(function(type) {
       WebScreen.listen(canvas, type, WebScreen.pointer);
+    });
+    ['keydown', 'keyup', 'blur'].forEach(function(type) {
+      WebScreen.listen(canvas, type, WebScreen.keyHold);
     });
     // The right button belongs to the program.
     WebScreen.listen(canvas, 'contextmenu', function(e) { e.preventDefault(); });
@@ -193,6 +240,7 @@ mergeInto(LibraryManager.library, {
 
   gridrace_web_wait__deps: ['$WebScreen'],
   gridrace_web_wait: function() {
+    if (Module['onWait']) Module['onWait']();
     Asyncify.handleSleep(function(wakeUp) {
       WebScreen.waiting = wakeUp;
     });
@@ -217,5 +265,9 @@ mergeInto(LibraryManager.library, {
 
   gridrace_web_route_closed: function() {
     if (Module['onRouteClosed']) Module['onRouteClosed']();
+  },
+
+  gridrace_web_read: function(buttons) {
+    if (Module['onRead']) Module['onRead'](buttons);
   },
 });
