@@ -1,9 +1,10 @@
-// The page around the program: the track (an example, a file, the editor or a shared link),
-// runs of the program on the canvas, its output, the route file and the track check.
+// The page around the program: the track (an example, a file, the editor, a drawing or a shared
+// link), runs of the program on the canvas, its output, the route file and the track check.
 //
 // Every run and every check is an instance of its own (createGridrace, from gridrace.js): it
 // gets the track as the exact bytes of mapa11.txt in its in-memory file system and gives back
-// standard output, standard error, the exit code and vystup.out.
+// standard output, standard error, the exit code and vystup.out. Once an instance has ended,
+// nothing on the page holds on to it.
 'use strict';
 
 (function () {
@@ -12,6 +13,10 @@
   const editor = $('track-text');
   const exampleChoice = $('example');
   const statusLine = $('status');
+
+  // A track longer than this gets no link: no track that the program can load comes near it,
+  // and an address this long is already more than some browsers open.
+  const LinkLimit = 32 * 1024;
 
   // The program is compiled once; every instance is made from it. Compiling while it loads
   // needs the server to call it application/wasm; any other server gets the plain way.
@@ -39,42 +44,189 @@
     return new Uint8Array(bytes);
   };
   // A textarea keeps LF alone: the program wants CR LF.
-  const editorBytes = () => textBytes(editor.value.replace(/\r\n|\r|\n/g, '\r\n'));
+  const crlf = (text) => text.replace(/\r\n|\r|\n/g, '\r\n');
+  const editorBytes = () => textBytes(crlf(editor.value));
 
   const base64url = (bytes) =>
     btoa(latin1(bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  // The bytes of base64url text, with or without its "=" padding; null when it is not that.
   const fromBase64url = (text) => {
-    const plain = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
-    return Uint8Array.from(plain, (c) => c.charCodeAt(0));
+    let plain = text;
+    try {
+      plain = decodeURIComponent(text);
+    } catch (e) {
+      return null;
+    }
+    const digits = plain.replace(/={1,2}$/, '');
+    if (!/^[A-Za-z0-9_-]*$/.test(digits) || digits.length % 4 === 1) return null;
+    if (digits.length !== plain.length && plain.length % 4 !== 0) return null;
+    try {
+      return Uint8Array.from(atob(digits.replace(/-/g, '+').replace(/_/g, '/')), (c) => c.charCodeAt(0));
+    } catch (e) {
+      return null;
+    }
   };
 
-  // The current track: its bytes and, when it is an example as shipped, the example's name.
-  let track = { bytes: new Uint8Array(0), example: '' };
+  const kilobytes = (n) => (n / 1024).toFixed(n < 10240 ? 1 : 0) + ' KB';
 
-  function setTrack(bytes, example) {
-    track = { bytes, example };
-    editor.value = latin1(bytes);
-    exampleChoice.value = example;
-    updateLink();
-    scheduleCheck(0);
+  // ---- What the page says ----
+
+  const notice = (text) => {
+    $('notice').textContent = text || '';
+  };
+
+  // The track's rows and columns as the program counts them: lines, and the first line's length.
+  function trackSize(bytes) {
+    const lines = latin1(bytes).split(/\r\n|\r|\n/);
+    if (lines.length && lines[lines.length - 1] === '') lines.pop();
+    return { rows: lines.length, cols: lines.length ? lines[0].length : 0 };
   }
 
-  function updateLink() {
-    const url = new URL(location.href);
-    url.search = '';
-    url.hash = '';
-    if (track.example) url.searchParams.set('example', track.example);
-    else url.hash = 'track=' + base64url(track.bytes);
-    $('share-link').href = url.href;
+  const stateWords = {
+    loading: 'loading', waiting: 'waiting for the left button', tracing: 'tracing the route',
+    written: 'route written', ended: 'run ended', error: 'nothing loaded', drawing: 'drawing',
+  };
+
+  function describeCanvas() {
+    const state = statusLine.dataset.state;
+    const { rows, cols } = trackSize(track.bytes);
+    const what = state === 'drawing' ? 'Drawing of a track' : 'Map of the track';
+    const size = rows ? `, ${rows} rows by ${cols} columns` : '';
+    screen.setAttribute('aria-label', `${what}${size}: ${stateWords[state] || state}`);
   }
 
   function setStatus(state, text) {
     statusLine.dataset.state = state;
-    statusLine.textContent = text;
+    if (statusLine.textContent !== text) statusLine.textContent = text;
+    $('hint').hidden = state !== 'waiting' || !run || run.pressed;
+    if (state !== 'tracing' && state !== 'written') $('moves').textContent = '';
+    describeCanvas();
   }
 
-  // One instance of the program with `args` on `bytes`. `hooks.exit(code, out, err)` comes when
-  // it ends; `hooks.routeClosed(module)` when it has written and closed the route file.
+  const moveWord = (n) => (n === 1 ? '1 move' : n + ' moves');
+  const routeMoves = (bytes) => (latin1(bytes).match(/\r\n/g) || []).length;
+
+  // The run-time errors by number, in words.
+  const errorNames = {
+    2: 'file not found', 3: 'path not found', 4: 'too many open files', 5: 'access denied',
+    6: 'invalid file handle', 12: 'invalid file access', 100: 'disk read error',
+    101: 'disk write error', 102: 'file not assigned', 103: 'file not open',
+    104: 'file not open for input', 105: 'file not open for output', 150: 'disk is write-protected',
+    152: 'drive not ready', 162: 'hardware failure', 201: 'range check error',
+    215: 'arithmetic overflow',
+  };
+
+  // What an exit code means, in words: a short form for the status and a whole sentence.
+  function exitMeaning(code, stdout, stderr, route) {
+    const stop = /Runtime error (\d+) at ([^\r\n]*?)\.?\r?$/m.exec(stdout);
+    const hint = /^gridrace: likely cause: (.*?)(;|$)/m.exec(stderr);
+    if (code === 0) {
+      if (route && route.length) {
+        const moves = moveWord(routeMoves(route));
+        return { short: `route written (${moves})`, long: `The route was written to vystup.out: ${moves}.` };
+      }
+      if (route) return { short: 'no route traced', long: 'The run ended before a route was traced: vystup.out is empty.' };
+      return { short: 'ended', long: 'The run ended normally.' };
+    }
+    if (code === 3 && /^No route/.test(stdout)) {
+      return {
+        short: 'no route exists',
+        long: 'No route exists: the finish cannot be reached under the move rules. No route file was written.',
+      };
+    }
+    if (stop) {
+      const number = Number(stop[1]);
+      const name = errorNames[number] ? ` (${errorNames[number]})` : '';
+      const cause = hint ? ` Likely cause: ${hint[1]}; the track check says more.`
+        : number === 201 || number === 215 ? ' The track check says more.' : '';
+      return {
+        short: `run-time error ${number}${name}`,
+        long: `Run-time error ${number}${name} at ${stop[2]}.${cause}`,
+      };
+    }
+    if (code === 64) return { short: 'bad command line', long: 'The command line cannot be used.' };
+    if (code === 1) return { short: 'no screen', long: 'No screen could be opened for the program.' };
+    if (code === -1) return { short: 'the browser failed', long: 'The browser could not run the program (see standard error).' };
+    return { short: 'exit code ' + code, long: 'The program ended with exit code ' + code + '.' };
+  }
+
+  // ---- The current track ----
+
+  // Its bytes and, when it is an example as shipped, the example's name.
+  let track = { bytes: new Uint8Array(0), example: '' };
+  let exampleNames = [];
+  // The example that the page's address names ('' for none): what Back goes back to and what a
+  // kept track belongs to.
+  let addressExample = '';
+
+  const Kept = 'gridrace.track';
+  function keep() {
+    try {
+      if (track.example) localStorage.setItem(Kept, JSON.stringify({ origin: addressExample, example: track.example }));
+      else if (track.bytes.length <= LinkLimit) {
+        localStorage.setItem(Kept, JSON.stringify({ origin: addressExample, track: base64url(track.bytes) }));
+      }
+    } catch (e) {
+      // No storage (a private window, a full one): the track is not kept, nothing else changes.
+    }
+  }
+  function kept() {
+    try {
+      const value = JSON.parse(localStorage.getItem(Kept) || 'null');
+      // The plain address brings the last track back; an example's address does so when it is
+      // reloaded, and else opens the example as shipped.
+      const opened = performance.getEntriesByType('navigation')[0];
+      const reload = opened !== undefined && opened.type === 'reload';
+      return value && (!addressExample || (reload && value.origin === addressExample)) ? value : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function setTrack(bytes, example, options = {}) {
+    track = { bytes, example };
+    editor.value = latin1(bytes);
+    exampleChoice.value = example;
+    trackChanged(options);
+    scheduleCheck(0);
+  }
+
+  // After every change of the track: the link, the kept copy, Back.
+  function trackChanged(options = {}) {
+    updateLink();
+    if (options.keep !== false) keep();
+    const back = addressExample || 'twist';
+    const revert = $('revert');
+    revert.hidden = track.example === back;
+    revert.textContent = `Back to the example ${back}`;
+    describeCanvas();
+  }
+
+  function updateLink() {
+    const link = $('share-link');
+    const url = new URL(location.href);
+    url.search = '';
+    url.hash = '';
+    const tooBig = !track.example && track.bytes.length > LinkLimit;
+    if (tooBig) {
+      link.removeAttribute('href');
+      link.setAttribute('aria-disabled', 'true');
+      $('copy-link').disabled = true;
+      notice(`This track is ${kilobytes(track.bytes.length)}: too long for a link (32 KB at most), so it has none.`);
+      return;
+    }
+    if (track.example) url.searchParams.set('example', track.example);
+    else url.hash = 'track=' + base64url(track.bytes);
+    link.href = url.href;
+    link.removeAttribute('aria-disabled');
+    $('copy-link').disabled = false;
+  }
+
+  // ---- One instance of the program ----
+
+  // With `args` on `bytes`. `hooks.exit(code, out, err, module)` comes when it ends;
+  // `hooks.routeClosed(module)` when it has written and closed the route file;
+  // `hooks.read(buttons)` at every read of the buttons, `hooks.wait()` when a read waits.
   function instance(args, bytes, hooks, canvas) {
     const out = [];
     const err = [];
@@ -96,6 +248,8 @@
         },
       ],
       onRouteClosed: () => hooks.routeClosed && hooks.routeClosed(module),
+      onRead: (buttons) => hooks.read && hooks.read(buttons),
+      onWait: () => hooks.wait && hooks.wait(),
       onExit: (code) => hooks.exit(code, out, err, module),
       // A fault of the browser edition itself (no exit code of the program's): -1.
       onAbort: (what) => hooks.exit(-1, out, [...err, ...textBytes('aborted: ' + what + '\n')], module),
@@ -106,16 +260,20 @@
 
   // ---- Runs ----
 
-  let run = null; // the run on the canvas: {module, ended, done}
+  // The run on the canvas: {module, ended, done, steps, written, pressed}.
+  let run = null;
   let runs = 0;
 
-  function offerRoute(module) {
-    let bytes;
+  function routeFile(module) {
     try {
-      bytes = module.FS.readFile('vystup.out');
+      return module.FS.readFile('vystup.out');
     } catch (e) {
-      return; // no route file was created
+      return null; // no route file was created
     }
+  }
+
+  function offerRoute(bytes) {
+    if (!bytes) return;
     let link = $('route-download');
     if (!link) {
       link = document.createElement('a');
@@ -131,10 +289,7 @@
   }
 
   function clearResults() {
-    $('output').textContent = '';
-    $('stderr').textContent = '';
-    $('exit-code').textContent = '';
-    $('route').textContent = '';
+    for (const id of ['output', 'stderr', 'exit-code', 'route', 'meaning']) $(id).textContent = '';
     const link = $('route-download');
     if (link) {
       URL.revokeObjectURL(link.href);
@@ -151,34 +306,81 @@
     old.ended = true;
   }
 
+  // The move counter, at most once a frame.
+  let movesShown = false;
+  function showMoves() {
+    if (movesShown) return;
+    movesShown = true;
+    requestAnimationFrame(() => {
+      movesShown = false;
+      if (run && !run.ended && statusLine.dataset.state === 'tracing') {
+        $('moves').textContent = moveWord(run.steps);
+      }
+    });
+  }
+
   async function startRun() {
+    leaveDrawing();
     await endRun();
     clearResults();
+    notice(track.bytes.length > LinkLimit ? $('notice').textContent : '');
     // The count of pictures painted starts again with the new instance.
     delete screen.dataset.frames;
     const bytes = track.bytes;
     const args = $('shortest').checked ? ['--shortest'] : [];
-    const current = { ended: false };
+    const current = { ended: false, steps: 0, written: false, pressed: false };
+    const mine = () => run === current && !current.ended;
     current.done = new Promise((resolve) => {
       current.module = instance(args, bytes, {
+        wait: () => {
+          if (mine() && statusLine.dataset.state === 'loading') {
+            setStatus('waiting', 'Ready: hold the left button, a finger or Space on the map');
+          }
+        },
+        read: (buttons) => {
+          if (!mine()) return;
+          if (buttons !== 0 && !current.pressed) {
+            current.pressed = true;
+            $('hint').hidden = true;
+          }
+          if (buttons === 1 && !current.written) {
+            current.steps++;
+            if (statusLine.dataset.state !== 'tracing') {
+              setStatus('tracing', 'Tracing the route back from the finish');
+            }
+            showMoves();
+          }
+        },
         routeClosed: (module) => {
-          if (run === current) offerRoute(module);
+          if (!mine()) return;
+          const route = routeFile(module);
+          offerRoute(route);
+          current.written = true;
+          const moves = moveWord(routeMoves(route || new Uint8Array(0)));
+          setStatus('written', `Route written: ${moves}. The right button, Escape or End ends the run`);
+          $('moves').textContent = moves;
         },
         exit: (code, out, err, module) => {
+          const wasMine = run === current;
           current.ended = true;
           resolve();
-          if (run !== current) return;
-          $('output').textContent = latin1(Uint8Array.from(out));
-          $('stderr').textContent = latin1(Uint8Array.from(err));
+          if (!wasMine) return;
+          const stdout = latin1(Uint8Array.from(out));
+          const stderr = latin1(Uint8Array.from(err));
+          const route = module ? routeFile(module) : null;
+          $('output').textContent = stdout;
+          $('stderr').textContent = stderr;
           $('exit-code').textContent = String(code);
-          if (module) offerRoute(module);
-          setStatus('ended', 'Ended with exit code ' + code);
+          offerRoute(route);
+          const meaning = exitMeaning(code, stdout, stderr, route);
+          $('meaning').textContent = meaning.long;
+          setStatus('ended', `Ended with exit code ${code}: ${meaning.short}`);
         },
       }, screen);
     });
     run = current;
     statusLine.dataset.run = String(++runs);
-    setStatus('running', 'Running: hold the left button on the map, right button or End to finish');
+    setStatus('loading', 'Starting the program: reading the track and searching');
   }
 
   // ---- The track check, beside the editor ----
@@ -201,26 +403,81 @@
   editor.addEventListener('input', () => {
     track = { bytes: editorBytes(), example: '' };
     exampleChoice.value = '';
-    updateLink();
+    trackChanged();
+    if (drawing) drawFromTrack();
     scheduleCheck(200);
   });
 
   // ---- Where a track comes from ----
 
-  async function loadExample(name) {
+  async function fetchExample(name) {
     const response = await fetch('examples/' + encodeURIComponent(name) + '/mapa11.txt');
-    if (!response.ok) throw new Error('no example ' + name);
-    setTrack(new Uint8Array(await response.arrayBuffer()), name);
+    if (!response.ok) throw new Error('the example ' + name + ' cannot be loaded');
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  async function loadExample(name) {
+    setTrack(await fetchExample(name), name);
   }
 
   async function openFile(file) {
+    notice('');
     setTrack(new Uint8Array(await file.arrayBuffer()), '');
+    startRun();
+  }
+
+  // Nothing runs, nothing is loaded: the page says why.
+  async function refuse(text) {
+    leaveDrawing();
+    await endRun();
+    clearResults();
+    track = { bytes: new Uint8Array(0), example: '' };
+    editor.value = '';
+    exampleChoice.value = '';
+    $('check').textContent = '';
+    trackChanged({ keep: false });
+    notice(text);
+    setStatus('error', text);
+  }
+
+  // The track that the address names: `#track=` with the track itself, or `?example=NAME`, or
+  // the track kept from the last visit (see kept), or the example twist. `opening` is true when the page
+  // opens (a kept track counts then), false when the address changed in an open page.
+  async function loadAddress(opening) {
+    const params = new URLSearchParams(location.search);
+    addressExample = params.get('example') || '';
+    notice('');
+    if (location.hash.startsWith('#track=')) {
+      const bytes = fromBase64url(location.hash.slice('#track='.length));
+      if (!bytes) {
+        await refuse('This link\'s track cannot be read (it is not base64url text): nothing was loaded.');
+        return;
+      }
+      setTrack(bytes, '', { keep: false });
+      startRun();
+      return;
+    }
+    if (addressExample && !exampleNames.includes(addressExample)) {
+      await refuse(`There is no example "${addressExample}". The examples are: ${exampleNames.join(', ')}.`);
+      return;
+    }
+    const last = opening ? kept() : null;
+    const fromKept = last && last.track !== undefined ? fromBase64url(last.track) : null;
+    if (fromKept) setTrack(fromKept, '');
+    else if (last && exampleNames.includes(last.example)) await loadExample(last.example);
+    else await loadExample(addressExample || 'twist');
     startRun();
   }
 
   exampleChoice.addEventListener('change', async () => {
     if (!exampleChoice.value) return;
+    notice('');
     await loadExample(exampleChoice.value);
+    startRun();
+  });
+  $('revert').addEventListener('click', async () => {
+    notice('');
+    await loadExample(addressExample || 'twist');
     startRun();
   });
   $('track-file').addEventListener('change', (e) => {
@@ -236,41 +493,190 @@
     document.body.classList.remove('dragging');
     if (e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
   });
+  window.addEventListener('hashchange', () => loadAddress(false));
+  window.addEventListener('popstate', () => loadAddress(false));
 
   $('run').addEventListener('click', startRun);
   $('shortest').addEventListener('change', startRun);
   $('end').addEventListener('click', () => {
     if (run && !run.ended) run.module.endProgram();
   });
+  $('copy-link').addEventListener('click', async () => {
+    const href = $('share-link').href;
+    try {
+      await navigator.clipboard.writeText(href);
+      notice('The link to this track is copied.');
+    } catch (e) {
+      notice('The link cannot be copied here: use "Link to this track" instead.');
+    }
+  });
 
-  // ---- The canvas at the largest whole scale that fits, in device pixels ----
+  // ---- Draw mode: the track painted cell by cell on the canvas ----
 
-  function fitScreen() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = $('screen-area').clientWidth * ratio;
-    const height = Math.max(480, (window.innerHeight - 16) * ratio);
-    const scale = Math.max(1, Math.floor(Math.min(width / 640, height / 480)));
-    screen.style.width = (640 * scale) / ratio + 'px';
-    screen.style.height = (480 * scale) / ratio + 'px';
+  // The palette colours of the track characters, as the program draws them; any other
+  // character keeps the colour of the cell drawn before it (column by column, top to bottom).
+  const colours = { X: '#00aa00', '.': '#0000aa', ':': '#ffff55', C: '#aa5500', S: '#ffffff' };
+  const MaxSide = 100;
+  let drawing = null; // {grid: rows of characters, rows, cols, brush, stop: AbortController}
+  let brush = '.';
+  const context = screen.getContext('2d', { alpha: false });
+
+  function paintDrawing() {
+    if (!drawing) return;
+    const { grid, rows, cols } = drawing;
+    // The program's geometry: a cell of side 480 div columns, plus one, at a pitch of as much.
+    const size = Math.floor(480 / cols);
+    context.fillStyle = '#000000';
+    context.fillRect(0, 0, 640, 480);
+    let colour = '#000000';
+    for (let col = 1; col <= cols; col++) {
+      for (let row = 1; row <= rows; row++) {
+        colour = colours[grid[row - 1][col - 1]] || colour;
+        context.fillStyle = colour;
+        context.fillRect((col - 1) * size + col, (row - 1) * size + row, size + 1, size + 1);
+      }
+    }
   }
-  window.addEventListener('resize', fitScreen);
-  fitScreen();
+
+  function drawingBytes() {
+    return textBytes(drawing.grid.map((line) => line.join('')).join('\r\n') + '\r\n');
+  }
+
+  // After a stroke: the editor, the link, the kept copy and the check follow the drawing.
+  function strokeDone() {
+    track = { bytes: drawingBytes(), example: '' };
+    editor.value = latin1(track.bytes);
+    exampleChoice.value = '';
+    trackChanged();
+    scheduleCheck(0);
+  }
+
+  function newGrid(rows, cols, cell) {
+    return Array.from({ length: rows }, (_, r) => Array.from({ length: cols }, (_, c) => cell(r, c)));
+  }
+
+  const side = (input) => Math.max(3, Math.min(MaxSide, Math.round(Number(input.value)) || 3));
+
+  // A new drawing: track inside a wall all round.
+  function drawNew() {
+    const rows = side($('draw-rows'));
+    const cols = side($('draw-cols'));
+    $('draw-rows').value = rows;
+    $('draw-cols').value = cols;
+    const edge = (r, c) => r === 0 || c === 0 || r === rows - 1 || c === cols - 1;
+    drawing.grid = newGrid(rows, cols, (r, c) => (edge(r, c) ? 'X' : '.'));
+    drawing.rows = rows;
+    drawing.cols = cols;
+    paintDrawing();
+    strokeDone();
+  }
+
+  // The current track as a drawing: as many rows as lines, as many columns as the first line
+  // has, a shorter line filled up with wall, both at most 100.
+  function drawFromTrack() {
+    const lines = latin1(track.bytes).split(/\r\n|\r|\n/);
+    if (lines.length && lines[lines.length - 1] === '') lines.pop();
+    if (!lines.length || !lines[0].length) return false;
+    const rows = Math.min(MaxSide, lines.length);
+    const cols = Math.min(MaxSide, lines[0].length);
+    drawing.grid = newGrid(rows, cols, (r, c) => lines[r][c] || 'X');
+    drawing.rows = rows;
+    drawing.cols = cols;
+    $('draw-rows').value = rows;
+    $('draw-cols').value = cols;
+    paintDrawing();
+    return true;
+  }
+
+  // The cell under a pointer event, or null off the track.
+  function cellAt(e) {
+    const box = screen.getBoundingClientRect();
+    const x = Math.floor((e.clientX - box.left) * 640 / box.width);
+    const y = Math.floor((e.clientY - box.top) * 480 / box.height);
+    const pitch = Math.floor(480 / drawing.cols) + 1;
+    const col = Math.ceil(x / pitch);
+    const row = Math.ceil(y / pitch);
+    if (col < 1 || row < 1 || col > drawing.cols || row > drawing.rows) return null;
+    return { row, col };
+  }
+
+  function paintAt(e) {
+    const at = cellAt(e);
+    if (!at || drawing.grid[at.row - 1][at.col - 1] === brush) return;
+    drawing.grid[at.row - 1][at.col - 1] = brush;
+    drawing.changed = true;
+    paintDrawing();
+  }
+
+  async function enterDrawing() {
+    await endRun();
+    clearResults();
+    drawing = { stop: new AbortController(), changed: false };
+    const listen = { signal: drawing.stop.signal };
+    screen.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
+      screen.setPointerCapture(e.pointerId);
+      e.preventDefault();
+      paintAt(e);
+    }, listen);
+    screen.addEventListener('pointermove', (e) => {
+      if (e.buttons & 1) paintAt(e);
+    }, listen);
+    const end = () => {
+      if (drawing && drawing.changed) {
+        drawing.changed = false;
+        strokeDone();
+      }
+    };
+    screen.addEventListener('pointerup', end, listen);
+    screen.addEventListener('pointercancel', end, listen);
+    $('draw').setAttribute('aria-pressed', 'true');
+    $('draw-controls').hidden = false;
+    delete screen.dataset.frames;
+    if (!drawFromTrack()) drawNew();
+    setStatus('drawing', 'Drawing: paint cells with the brush chosen, then Run');
+  }
+
+  function leaveDrawing() {
+    if (!drawing) return;
+    drawing.stop.abort();
+    drawing = null;
+    $('draw').setAttribute('aria-pressed', 'false');
+    $('draw-controls').hidden = true;
+  }
+
+  $('draw').addEventListener('click', () => {
+    if (drawing) {
+      leaveDrawing();
+      startRun();
+    } else {
+      enterDrawing();
+    }
+  });
+  $('draw-new').addEventListener('click', drawNew);
+  $('draw-current').addEventListener('click', () => {
+    if (drawFromTrack()) strokeDone();
+  });
+  for (const button of document.querySelectorAll('#draw-controls [data-char]')) {
+    button.addEventListener('click', () => {
+      brush = button.dataset.char;
+      for (const other of document.querySelectorAll('#draw-controls [data-char]')) {
+        other.setAttribute('aria-pressed', String(other === button));
+      }
+    });
+  }
+
   // Black, as the screen is before the program draws: every pixel opaque, in palette colour 0.
   // The program's half asks for the same opaque context.
-  const context = screen.getContext('2d', { alpha: false });
   context.fillStyle = '#000';
   context.fillRect(0, 0, screen.width, screen.height);
 
   // ---- Start: the examples, then the track of the address, and a run of it ----
 
   async function start() {
-    const names = await (await fetch('examples/index.json')).json();
-    for (const name of names) exampleChoice.append(new Option(name, name));
-    const params = new URLSearchParams(location.search);
-    const shared = /^#track=([A-Za-z0-9_-]*)$/.exec(location.hash);
-    if (shared) setTrack(fromBase64url(shared[1]), '');
-    else await loadExample(params.get('example') || 'twist');
-    startRun();
+    exampleNames = await (await fetch('examples/index.json')).json();
+    for (const name of exampleNames) exampleChoice.append(new Option(name, name));
+    await loadAddress(true);
   }
   start().catch((e) => setStatus('error', 'Cannot start: ' + e.message));
 })();
