@@ -204,10 +204,11 @@ export function screenDifference(got, want) {
 
 // ---- The page ----
 
-// Opens the page at `address` (relative to the site) in a new tab. Errors on the page fail the
-// test that closes it with `closePage`.
-export async function openPage(browser, site, address) {
+// Opens the page at `address` (relative to the site) in a new tab, after `setup(page)` (the
+// viewport, say) when given. Errors on the page fail the test that closes it with `closePage`.
+export async function openPage(browser, site, address, setup) {
   const page = await browser.newPage();
+  if (setup) await setup(page);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   page.on('console', (m) => {
@@ -296,4 +297,60 @@ export async function canvasListeners(page) {
   const { listeners } = await session.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
   await session.detach();
   return [...new Set(listeners.map((l) => l.type))].sort();
+}
+
+// Until the status is in `state` (its data-state); fails with the state and text it shows.
+export async function statusIs(page, state, timeout = 10000) {
+  try {
+    await page.waitForFunction((s) => document.getElementById('status').dataset.state === s,
+                               { timeout }, state);
+  } catch (e) {
+    const shown = await page.$eval('#status', (s) => `${s.dataset.state}: ${s.textContent}`);
+    throw new Error(`the status is ${JSON.stringify(shown)}, not in state ${state}`);
+  }
+}
+
+// For openPage's setup: the page counts the WebAssembly instances made, and those still alive,
+// by a finalization registry that hears of each one collected.
+export const countInstances = (page) => page.evaluateOnNewDocument(() => {
+  window.instancesMade = 0;
+  window.instancesAlive = 0;
+  const collected = new FinalizationRegistry(() => { window.instancesAlive--; });
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (...args) {
+    return instantiate.apply(this, args).then((made) => {
+      window.instancesMade++;
+      window.instancesAlive++;
+      collected.register(made.instance || made, 0);
+      return made;
+    });
+  };
+});
+
+// The instances that countInstances counted, made and alive, after full garbage collections
+// (up to `want` alive or for 3 s at most: a collected instance is reported a little later).
+export async function liveInstances(page, want = 0) {
+  const session = await page.createCDPSession();
+  let counts;
+  for (let tries = 0; tries < 30; tries++) {
+    await session.send('HeapProfiler.collectGarbage');
+    await new Promise((r) => setTimeout(r, 100));
+    counts = await page.evaluate(() => ({ made: window.instancesMade, alive: window.instancesAlive }));
+    if (counts.alive <= want) break;
+  }
+  await session.detach();
+  return counts;
+}
+
+// The axe-core violations of the WCAG 2.1 A and AA rules on the page as it is now.
+export async function axeViolations(page) {
+  const source = join(setting('GRIDRACE_SOURCE'), 'node_modules', 'axe-core', 'axe.min.js');
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: source });
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+    });
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  return violations;
 }

@@ -363,6 +363,8 @@
         exit: (code, out, err, module) => {
           const wasMine = run === current;
           current.ended = true;
+          // The page keeps the ended run's results, not the run: its instance can go.
+          current.module = null;
           resolve();
           if (!wasMine) return;
           const stdout = latin1(Uint8Array.from(out));
