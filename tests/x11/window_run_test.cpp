@@ -46,7 +46,8 @@ Headless RunHeadless(const std::string& track, const char* mouse = nullptr,
 struct WindowRun {
     // Starts the program on `track` with `options` and waits until it reads the buttons: the
     // window is there and the route file has been created, which happens when the search is over.
-    bool Start(const std::string& track, const std::vector<std::string>& options = {}) {
+    bool Start(const std::string& track, const std::vector<std::string>& options = {},
+               const std::string& title = kTitle) {
         EXPECT_NE(x.Display(), "") << x.Error();
         if (x.Display().empty()) {
             return false;
@@ -55,8 +56,8 @@ struct WindowRun {
         std::vector<std::string> argv{test::GridraceBinary()};
         argv.insert(argv.end(), options.begin(), options.end());
         program.emplace(argv, dir.Path());
-        id = test::FindWindow(kTitle, 10s);
-        EXPECT_NE(id, 0u) << "no window titled '" << kTitle << "'; " << program->Err();
+        id = test::FindWindow(title, 10s);
+        EXPECT_NE(id, 0u) << "no window titled '" << title << "'; " << program->Err();
         bool reading = id != 0 && test::WaitFor([&] { return test::FileExists(Route()); }, 10s);
         EXPECT_TRUE(reading) << "no route file";
         return reading && test::Run({"xdotool", "mousemove", "--window", std::to_string(id), "100",
@@ -348,6 +349,81 @@ TEST(WindowRun, OnWaylandWithoutASurfaceGraphicsStartUpFails) {
     EXPECT_EQ(r.out, "BGI Error: Graphics not initialized (use InitGraph)\r\n");
     EXPECT_NE(r.err.find("cannot reach the window surface"), std::string::npos) << r.err;
     EXPECT_FALSE(test::FileExists(dir / "vystup.out"));
+}
+
+// A drive in the window: clicks on cells the car can reach and on the car itself, and keys of
+// the keypad, take the car to the finish; the title tells each step, and the route file and
+// the window's picture are what a headless drive of the same steps leaves.
+TEST(WindowRun, DrivesToTheFinishWithClicksAndKeys) {
+    // Start (3, 2), finish cells in column 7, squares of 54 pixels (9 columns).
+    const std::string track = DosLines(
+        {"XXXXXXXXX", "X.....CXX", "XS....CXX", "X.....CXX", "X.....CXX", "XXXXXXXXX"});
+    test::TempDir headless;
+    test::WriteFile(headless / "mapa11.txt", track);
+    test::WriteFile(headless / "steps", "-1,1\ncrash\n1,1\n0,1\n0,-1\n");
+    test::ProcessResult h = test::RunGridrace(
+        {"--drive", "--headless", "--moves", "steps", "--screenshot", "screen.png"},
+        headless.Path());
+    ASSERT_EQ(h.exitCode, 0) << h.err;
+    const std::string route = test::ReadFile(headless / "vystup.out");
+    ASSERT_EQ(route, "-1,1\r\n1,1\r\n1,2\r\n1,1\r\n");
+    const test::Picture expected = test::ReadPicture(headless / "screen.png");
+
+    WindowRun run;
+    ASSERT_TRUE(run.Start(track, {"--drive"}, kTitle + " - driving: 0 moves, 0 crashes"));
+    const std::string id = std::to_string(run.id);
+    // The window shows the screen at twice its size: the middle of a cell's square.
+    auto clickCell = [&](int row, int col) {
+        const int x = 2 * ((col - 1) * 54 + 28), y = 2 * ((row - 1) * 54 + 28);
+        ASSERT_EQ(test::Run({"xdotool", "mousemove", "--window", id, std::to_string(x),
+                             std::to_string(y)}),
+                  0);
+        run.Click(1);
+    };
+    auto key = [&](const char* name) {
+        ASSERT_EQ(test::Run({"xdotool", "key", name}), 0);
+    };
+    auto titled = [&](const std::string& status) {
+        return test::WaitFor([&] { return test::WindowTitle(run.id) == kTitle + " - " + status; },
+                             5s);
+    };
+    clickCell(5, 5);  // no candidate: nothing
+    clickCell(2, 3);
+    EXPECT_TRUE(titled("driving: 1 move, 0 crashes")) << test::WindowTitle(run.id);
+    clickCell(2, 3);  // the car's own cell: the crash
+    EXPECT_TRUE(titled("driving: 1 move, 1 crash")) << test::WindowTitle(run.id);
+    key("KP_3");
+    EXPECT_TRUE(titled("driving: 2 moves, 1 crash")) << test::WindowTitle(run.id);
+    key("KP_6");
+    EXPECT_TRUE(titled("driving: 3 moves, 1 crash")) << test::WindowTitle(run.id);
+    key("BackSpace");
+    EXPECT_TRUE(titled("driving: 2 moves, 1 crash")) << test::WindowTitle(run.id);
+    key("u");
+    EXPECT_TRUE(titled("driving: 1 move, 1 crash")) << test::WindowTitle(run.id);
+    clickCell(3, 4);
+    EXPECT_TRUE(titled("driving: 2 moves, 1 crash")) << test::WindowTitle(run.id);
+    clickCell(4, 6);
+    EXPECT_TRUE(titled("driving: 3 moves, 1 crash")) << test::WindowTitle(run.id);
+    key("KP_4");
+    const std::string finished = h.err.substr(h.err.rfind("gridrace: ") + 10);
+    EXPECT_TRUE(titled(finished.substr(0, finished.size() - 1))) << test::WindowTitle(run.id);
+    EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
+        << "route file: '" << test::ReadFile(run.Route()) << "'";
+    std::string differences;
+    test::WaitFor(
+        [&] {
+            differences = test::ScreenDifferences(test::CaptureWindow(run.id), 2, expected, 24);
+            return differences.empty();
+        },
+        3s);
+    EXPECT_EQ(differences, "");
+
+    run.Click(3);
+    EXPECT_EQ(run.End(), 0) << run.program->Err();
+    EXPECT_EQ(run.program->Out(), "");
+    EXPECT_EQ(test::ReadFile(run.Route()), route);
+    EXPECT_NE(run.program->Err().find("gridrace: " + finished), std::string::npos)
+        << run.program->Err();
 }
 
 }  // namespace
