@@ -104,6 +104,8 @@ TEST(DosFile, OpeningFailuresHaveTheirNumbers) {
     const Case cases[] = {
         {"missing file", dir / "nothing", false, 2},
         {"a file as a folder", dir / "file/x", false, 3},
+        {"a missing folder to read in", dir / "none/x", false, 3},
+        {"a missing folder to create in", dir / "none/x", true, 3},
         {"a directory to read", dir.Path(), false, 5},
         {"a directory to create", dir.Path(), true, 5},
     };

@@ -163,7 +163,8 @@ TEST(FileFaults, EndToEnd) {
          "",
          {"--mouse", "buttons"}},
         // The file may grow to 200 bytes: the first buffer reaches the disk whole, the second
-        // in part, and the write of the rest fails.
+        // in part, and the write of the rest fails (SIGXFSZ at its default: the program ignores
+        // it itself).
         {"a failed write",
          [&](const test::TempDir& d) { test::WriteFile(d / "mapa11.txt", chain.track); },
          101,
@@ -171,7 +172,7 @@ TEST(FileFaults, EndToEnd) {
          chain.route.substr(0, 200),
          {},
          [] {
-             ::signal(SIGXFSZ, SIG_IGN);
+             ::signal(SIGXFSZ, SIG_DFL);
              rlimit size{200, 200};
              ::setrlimit(RLIMIT_FSIZE, &size);
          }},

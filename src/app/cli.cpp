@@ -1,9 +1,11 @@
 #include "app/cli.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
+
+#include "platform/process_signals.hpp"
 
 namespace gridrace {
 
@@ -121,38 +123,88 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // More than any script needs; a file past either is refused, so that reading it stays
+    // bounded in time and memory (/dev/zero, an endless pipe).
+    constexpr long kMostBytes = 64L << 20;
+    constexpr long kMostLines = 10'000'000;
+    constexpr std::size_t kLongestLine = 6;  // "65535" and a CR
+    auto bad = [&](long lineNo) {
+        error = "mouse file '" + path + "' line " + std::to_string(lineNo) +
+                ": expected a button state 0..65535";
+        return false;
+    };
+    // A signal that asks the run to end may interrupt the wait for a named pipe: the lines read
+    // so far are enough, since every read of the buttons then reports the right button.
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        if (errno == EINTR && EndRequested()) {
+            return true;
+        }
         error = "cannot read mouse file '" + path + "': " + std::strerror(errno);
         return false;
     }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
     std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
+    long lineNo = 1, bytes = 0;
+    auto endLine = [&]() {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         if (line.empty()) {
-            continue;
+            return true;
         }
         bool digits = line.size() <= 5;
         for (char c : line) {
             digits = digits && c >= '0' && c <= '9';
         }
-        unsigned long value = digits ? std::stoul(line) : 0;
+        const unsigned long value = digits ? std::stoul(line) : 0;
         if (!digits || value > 65535) {
-            error = "mouse file '" + path + "' line " + std::to_string(lineNo) +
-                    ": expected a button state 0..65535";
             return false;
         }
         states.push_back(static_cast<Word>(value));
+        line.clear();
+        return true;
+    };
+    char block[1 << 16];
+    for (;;) {
+        const std::size_t n = std::fread(block, 1, sizeof block, in);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (++bytes > kMostBytes || lineNo > kMostLines) {
+                error = "mouse file '" + path + "' line " + std::to_string(lineNo) +
+                        (lineNo > kMostLines
+                             ? ": more than 10,000,000 lines, more than any script needs"
+                             : ": the file goes on past 64 MiB, more than any script needs");
+                return false;
+            }
+            if (block[i] != '\n') {
+                line += block[i];
+                if (line.size() > kLongestLine) {
+                    return bad(lineNo);
+                }
+                continue;
+            }
+            if (!endLine()) {
+                return bad(lineNo);
+            }
+            ++lineNo;
+        }
+        if (n == sizeof block) {
+            continue;
+        }
+        if (std::ferror(in)) {
+            if (errno == EINTR && EndRequested()) {
+                return true;
+            }
+            if (errno == EINTR) {
+                std::clearerr(in);
+                continue;
+            }
+            error = "cannot read mouse file '" + path + "'";
+            return false;
+        }
+        break;
     }
-    if (in.bad()) {
-        error = "cannot read mouse file '" + path + "'";
-        return false;
-    }
-    return true;
+    return endLine() || bad(lineNo);
 }
 
 bool ReadMovesScript(const std::string& path, std::vector<ScriptedStep>& steps,

@@ -39,7 +39,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // Reads a mouse script: one decimal button state 0..65535 per line, blank lines ignored, LF or
 // CR LF line ends. Returns false with `error` set when the file cannot be read or holds anything
-// else.
+// else, at the first line that is longer than a button state can be or goes past 10,000,000
+// lines or 64 MiB, so that reading an endless file ends at once. When a signal has asked the run
+// to end (EndRequested) while it waited for the file, the lines read so far are the script.
 bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::string& error);
 
 // One step of a moves script and the number of its line.

@@ -13,6 +13,7 @@
 #include "platform/headless_mouse.hpp"
 #include "platform/os_file.hpp"
 #include "platform/png/screenshot.hpp"
+#include "platform/process_signals.hpp"
 #include "platform/window/window_module.hpp"
 
 #ifndef GRIDRACE_VERSION
@@ -44,6 +45,21 @@ public:
     MouseReading Read() override { return MouseReading{0, 0, 0}; }
 };
 
+// Reports the right button alone once SIGTERM, SIGINT or SIGHUP has asked a headless run to end,
+// as the window does when it is closed; until then the buttons of `mouse`.
+class EndOnSignal final : public MouseDevice {
+public:
+    explicit EndOnSignal(std::shared_ptr<MouseDevice> mouse) : mouse_(std::move(mouse)) {}
+    bool Reset() override { return mouse_->Reset(); }
+    void ShowCursor() override { mouse_->ShowCursor(); }
+    MouseReading Read() override {
+        return EndRequested() ? MouseReading{RightButton, 0, 0} : mouse_->Read();
+    }
+
+private:
+    std::shared_ptr<MouseDevice> mouse_;
+};
+
 // The lines of a stop as one text: the line of standard output and, after a blank line, the one
 // of standard error, without their line ends.
 std::string MessageText(std::string out, std::string err) {
@@ -61,6 +77,7 @@ std::string MessageText(std::string out, std::string err) {
 
 int main(int argc, char** argv) {
     UseBinaryStandardStreams();
+    IgnoreFileSizeSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = ParseCommandLine(args);
     if (!parsed.options) {
@@ -88,6 +105,9 @@ int main(int argc, char** argv) {
     std::string windowError;
     std::vector<ScriptedStep> steps;
     if (opt.headless) {
+        // The window ends on these signals as on its close button; so does a run without one,
+        // even while it waits for its mouse file.
+        WatchEndSignals();
         adapter = std::make_unique<HeadlessAdapter>();
         if (opt.drive) {
             // The script's steps as the keys that make them.
@@ -113,6 +133,7 @@ int main(int argc, char** argv) {
         } else {
             mouse = std::make_unique<TraceOnceMouse>(state.textFile);
         }
+        mouse = std::make_shared<EndOnSignal>(std::move(mouse));
     } else if ((window = FindWindowModule(windowError)) != nullptr) {
         // One window shows the screen and brings the mouse and the keyboard.
         WindowParts parts = window->makeWindow(std::string("gridrace - ") + MapFileName);

@@ -12,7 +12,8 @@ namespace gridrace {
 int OpenFile(const char* name, int flags);
 
 // The run-time error number for the failure of the last file call (open, read, write, fstat,
-// close) as the operating system reported it.
+// close) as the operating system reported it: for an open, 3 (path not found) where a folder
+// of the path does not exist, 2 where the folder is there and the file is not.
 std::uint16_t LastFileErrorNumber();
 
 // Makes standard output and standard error pass every byte unchanged.

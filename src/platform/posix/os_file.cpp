@@ -1,22 +1,71 @@
 #include "platform/os_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/dos_file.hpp"
 
 namespace gridrace {
+
+namespace {
+
+// Whether the last open failed for a folder of its path that does not exist. The system says
+// ENOENT both for that and for a missing file in a folder that exists.
+bool folderMissing = false;
+
+// The folder that `name` lies in: "." for a bare name.
+std::string FolderOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// Whether the folder of `name`, which does not exist, is there; a symbolic link is followed to
+// the folder that its target would lie in.
+bool FolderExists(std::string name) {
+    constexpr int kMostLinks = 40;  // as many as the system itself follows
+    for (int links = 0; links < kMostLinks; ++links) {
+        const std::string folder = FolderOf(name);
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            return false;
+        }
+        char target[4096];
+        const ssize_t n = ::readlink(name.c_str(), target, sizeof target);
+        if (n < 0) {
+            return true;  // no link: the folder is there, the file is not
+        }
+        const std::string to(target, static_cast<std::size_t>(n));
+        name = to.starts_with('/') ? to : folder + "/" + to;
+    }
+    return true;
+}
+
+}  // namespace
 
 int OpenFile(const char* name, int flags) {
     int fd;
     do {
         fd = ::open(name, flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    folderMissing = false;
+    if (fd < 0 && errno == ENOENT) {
+        // Creating, only a missing folder is not found: a missing file would have been made.
+        folderMissing = (flags & O_CREAT) != 0 || !FolderExists(name);
+        errno = ENOENT;
+    }
     return fd;
 }
 
-std::uint16_t LastFileErrorNumber() { return DosErrorNumber(errno); }
+std::uint16_t LastFileErrorNumber() {
+    return errno == ENOENT && folderMissing ? PathNotFound : DosErrorNumber(errno);
+}
 
 // POSIX streams never translate.
 void UseBinaryStandardStreams() {}
