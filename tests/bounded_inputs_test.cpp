@@ -95,6 +95,11 @@ TEST(BoundedInputs, EachEndsAtOnceWithItsOutcome) {
         {"/dev/zero as the mouse file", withMapA, {"--headless", "--mouse", "/dev/zero"}, 64, "",
          "gridrace: mouse file '/dev/zero' line 1: expected a button state 0..65535\n",
          std::nullopt},
+        {"/dev/zero as the moves file", withMapA,
+         {"--drive", "--headless", "--moves", "/dev/zero"}, 64, "",
+         "gridrace: moves file '/dev/zero' line 1: expected dvx,dvy (each -1, 0 or 1, not both "
+         "0), crash or undo\n",
+         std::nullopt},
         {"a mouse file of more than ten million lines",
          [](const test::TempDir& d) {
              test::WriteFile(d / "mapa11.txt", kMapA);

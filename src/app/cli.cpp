@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/process_signals.hpp"
@@ -122,37 +123,89 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     return ParseResult{opt, {}};
 }
 
-bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::string& error) {
-    // More than any script needs; a file past either is refused, so that reading it stays
-    // bounded in time and memory (/dev/zero, an endless pipe).
+namespace {
+
+// Reads the script `path` line by line (LF or CR LF line ends, the CR taken off, blank lines
+// skipped) and hands each line to `take` with its number; `take` returns false for a line it
+// refuses, and the error is then "WHAT 'PATH' line N" and `refusal`. Bounded in time and memory
+// whatever the file (/dev/zero, an endless pipe): a line longer than `longest` bytes with its CR
+// is refused as soon as it gets that long, and a file past 10,000,000 lines or 64 MiB, more than
+// any script needs, at its first byte beyond. When a signal has asked the run to end
+// (EndRequested) while the file was waited for, the lines read so far are the script.
+bool ReadScript(const std::string& path, const char* what, std::size_t longest,
+                const char* refusal, const std::function<bool(int, const std::string&)>& take,
+                std::string& error) {
     constexpr long kMostBytes = 64L << 20;
-    constexpr long kMostLines = 10'000'000;
-    constexpr std::size_t kLongestLine = 6;  // "65535" and a CR
-    auto bad = [&](long lineNo) {
-        error = "mouse file '" + path + "' line " + std::to_string(lineNo) +
-                ": expected a button state 0..65535";
-        return false;
-    };
-    // A signal that asks the run to end may interrupt the wait for a named pipe: the lines read
-    // so far are enough, since every read of the buttons then reports the right button.
+    constexpr int kMostLines = 10'000'000;
+    const std::string named = std::string(what) + " '" + path + "'";
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
         if (errno == EINTR && EndRequested()) {
             return true;
         }
-        error = "cannot read mouse file '" + path + "': " + std::strerror(errno);
+        error = "cannot read " + named + ": " + std::strerror(errno);
         return false;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, std::fclose);
     std::string line;
-    long lineNo = 1, bytes = 0;
-    auto endLine = [&]() {
+    int lineNo = 1;
+    long bytes = 0;
+    auto refuse = [&](const std::string& why) {
+        error = named + " line " + std::to_string(lineNo) + why;
+        return false;
+    };
+    auto endLine = [&] {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        if (line.empty()) {
+        const bool taken = line.empty() || take(lineNo, line);
+        line.clear();
+        return taken;
+    };
+    char block[1 << 16];
+    for (;;) {
+        const std::size_t n = std::fread(block, 1, sizeof block, in);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (lineNo > kMostLines) {
+                return refuse(": more than 10,000,000 lines, more than any script needs");
+            }
+            if (++bytes > kMostBytes) {
+                return refuse(": the file goes on past 64 MiB, more than any script needs");
+            }
+            if (block[i] != '\n') {
+                line += block[i];
+                if (line.size() > longest) {
+                    return refuse(refusal);
+                }
+                continue;
+            }
+            if (!endLine()) {
+                return refuse(refusal);
+            }
+            ++lineNo;
+        }
+        if (n == sizeof block) {
+            continue;
+        }
+        if (!std::ferror(in)) {
+            break;
+        }
+        if (errno != EINTR) {
+            error = "cannot read " + named;
+            return false;
+        }
+        if (EndRequested()) {
             return true;
         }
+        std::clearerr(in);
+    }
+    return endLine() || refuse(refusal);
+}
+
+}  // namespace
+
+bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::string& error) {
+    auto take = [&](int, const std::string& line) {
         bool digits = line.size() <= 5;
         for (char c : line) {
             digits = digits && c >= '0' && c <= '9';
@@ -162,81 +215,26 @@ bool ReadMouseScript(const std::string& path, std::vector<Word>& states, std::st
             return false;
         }
         states.push_back(static_cast<Word>(value));
-        line.clear();
         return true;
     };
-    char block[1 << 16];
-    for (;;) {
-        const std::size_t n = std::fread(block, 1, sizeof block, in);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (++bytes > kMostBytes || lineNo > kMostLines) {
-                error = "mouse file '" + path + "' line " + std::to_string(lineNo) +
-                        (lineNo > kMostLines
-                             ? ": more than 10,000,000 lines, more than any script needs"
-                             : ": the file goes on past 64 MiB, more than any script needs");
-                return false;
-            }
-            if (block[i] != '\n') {
-                line += block[i];
-                if (line.size() > kLongestLine) {
-                    return bad(lineNo);
-                }
-                continue;
-            }
-            if (!endLine()) {
-                return bad(lineNo);
-            }
-            ++lineNo;
-        }
-        if (n == sizeof block) {
-            continue;
-        }
-        if (std::ferror(in)) {
-            if (errno == EINTR && EndRequested()) {
-                return true;
-            }
-            if (errno == EINTR) {
-                std::clearerr(in);
-                continue;
-            }
-            error = "cannot read mouse file '" + path + "'";
-            return false;
-        }
-        break;
-    }
-    return endLine() || bad(lineNo);
+    // "65535" and a CR.
+    return ReadScript(path, "mouse file", 6, ": expected a button state 0..65535", take, error);
 }
 
 bool ReadMovesScript(const std::string& path, std::vector<ScriptedStep>& steps,
                      std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read moves file '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty()) {
-            continue;
-        }
+    auto take = [&](int lineNo, const std::string& line) {
         DriveCommand command;
         if (!ParseDriveStep(line, command)) {
-            error = "moves file '" + path + "' line " + std::to_string(lineNo) +
-                    ": expected dvx,dvy (each -1, 0 or 1, not both 0), crash or undo";
             return false;
         }
         steps.push_back(ScriptedStep{lineNo, command});
-    }
-    if (in.bad()) {
-        error = "cannot read moves file '" + path + "'";
-        return false;
-    }
-    return true;
+        return true;
+    };
+    // "-1,-1" or "crash" and a CR.
+    return ReadScript(path, "moves file", 6,
+                      ": expected dvx,dvy (each -1, 0 or 1, not both 0), crash or undo", take,
+                      error);
 }
 
 }  // namespace gridrace

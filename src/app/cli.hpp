@@ -52,7 +52,7 @@ struct ScriptedStep {
 
 // Reads a moves script: one step per line ("dvx,dvy", "crash" or "undo"), blank lines ignored,
 // LF or CR LF line ends. Returns false with `error` set when the file cannot be read or a line
-// is none of these.
+// is none of these; bounded and ended by a signal as the mouse script is.
 bool ReadMovesScript(const std::string& path, std::vector<ScriptedStep>& steps,
                      std::string& error);
 
