@@ -280,6 +280,47 @@ TEST(Window, KeysWaitToBeReadAndEndAWaitForTheMouse) {
     EXPECT_TRUE(test::WaitFor([&] { return test::WindowTitle(w.id) == kTitle; }, 2s));
 }
 
+TEST(Window, SpaceOrEnterHeldReadsAsTheLeftButton) {
+    OpenWindow w(800, 600, 24);
+    ASSERT_TRUE(w.Start());
+    w.window.Reset();
+    w.window.ShowCursor();
+    XDoTool({"mousemove", "--window", std::to_string(w.id), "10", "10"});
+    std::this_thread::sleep_for(50ms);
+    w.window.Read();
+
+    struct Step {
+        std::vector<std::string> xdotool;
+        Word bx;
+    };
+    const Step steps[] = {
+        {{"keydown", "space"}, LeftButton},
+        {{"keyup", "space"}, 0},
+        {{"key", "Return"}, LeftButton},  // pressed and released before the read
+        {{"keydown", "KP_Enter"}, LeftButton},
+        {{"keydown", "Return"}, LeftButton},
+        {{"keyup", "KP_Enter"}, LeftButton},  // Enter is still held
+        {{"keyup", "Return", "mousedown", "3"}, RightButton},
+        {{"keydown", "space"}, LeftButton | RightButton},
+        {{"mouseup", "3", "keyup", "space"}, 0},
+        {{"key", "ctrl+space"}, 0},
+    };
+    for (const Step& s : steps) {
+        XDoTool(s.xdotool);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(w.window.Read().buttons, s.bx) << s.xdotool[0] << " " << s.xdotool[1];
+    }
+    // Held (the key repeating meanwhile), read after read, as the left button held is.
+    XDoTool({"keydown", "space"});
+    std::this_thread::sleep_for(600ms);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(w.window.Read().buttons, LeftButton) << "read " << i;
+    }
+    XDoTool({"keyup", "space"});
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(w.window.Read().buttons, 0);
+}
+
 TEST(Window, FitsTheDesktopWithItsFrameAndIsCentred) {
     struct Case {
         const char* name;

@@ -36,6 +36,21 @@ Word ButtonBit(Uint8 sdlButton) {
     }
 }
 
+// The keys that stand for the left button, Space and Enter (the main one or the keypad's), one
+// bit each; 0 for any other key.
+unsigned LeftKeyBit(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_SPACE:
+            return 1;
+        case SDLK_RETURN:
+            return 2;
+        case SDLK_KP_ENTER:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 // A window coordinate as a screen coordinate: the picture starts at `offset` and each screen
 // pixel covers `scale` window pixels; positions outside it are held at the nearest edge.
 Word ToScreen(int windowPos, int offset, int scale, int size) {
@@ -248,6 +263,7 @@ bool SdlWindow::Open(std::string_view /*driverDirectory*/, GraphicsKernel& kerne
     inputSinceRead_ = true;
     pressedSinceRead_ = 0;
     keys_.clear();
+    leftKeys_ = 0;
     buttonsUncertain_ = false;
     nextPresentAt_ = 0;
     return true;
@@ -418,6 +434,9 @@ void SdlWindow::Handle(const SDL_Event& event) {
                     exposed_ = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // A key released while another window has the focus is never heard of.
+                    leftKeys_ = 0;
+                    [[fallthrough]];
                 case SDL_WINDOWEVENT_HIDDEN:
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_LEAVE:
@@ -438,12 +457,23 @@ void SdlWindow::Handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
             HandleKey(event.key);
             break;
+        case SDL_KEYUP:
+            leftKeys_ &= ~LeftKeyBit(event.key.keysym.sym);
+            break;
         default:
             break;
     }
 }
 
 void SdlWindow::HandleKey(const SDL_KeyboardEvent& key) {
+    // Space or Enter held is the left button, pressed once however long the key repeats; with
+    // Ctrl, Alt or the system key it is not (Alt+Enter is full screen).
+    const unsigned leftKey = LeftKeyBit(key.keysym.sym);
+    if (leftKey != 0 && key.repeat == 0 &&
+        (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+        leftKeys_ |= leftKey;
+        pressedSinceRead_ |= LeftButton;
+    }
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     const bool altOrGui = (key.keysym.mod & (KMOD_ALT | KMOD_GUI)) != 0;
     switch (key.keysym.sym) {
@@ -491,7 +521,7 @@ Word SdlWindow::HeldButtons() {
             mask = x11_ ? X11PointerButtons(x11_) : 0;
         }
     }
-    Word held = 0;
+    Word held = leftKeys_ != 0 ? LeftButton : 0;
     if ((mask & SDL_BUTTON_LMASK) != 0) {
         held |= LeftButton;
     }

@@ -115,6 +115,8 @@ private:
     // Keys pressed and not read yet, oldest first; as many as a keyboard buffer holds, later
     // ones are dropped until keys are read.
     std::deque<Word> keys_;
+    // The keys held down that stand for the left button (Space, Enter), one bit each.
+    unsigned leftKeys_ = 0;
     bool errorReported_ = false;
 };
 
