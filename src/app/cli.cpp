@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/os_file.hpp"
 #include "platform/process_signals.hpp"
 
 namespace gridrace {
@@ -138,7 +139,8 @@ bool ReadScript(const std::string& path, const char* what, std::size_t longest,
     constexpr long kMostBytes = 64L << 20;
     constexpr int kMostLines = 10'000'000;
     const std::string named = std::string(what) + " '" + path + "'";
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    // Through the platform's stream, which takes a name with any characters.
+    std::FILE* in = OpenStream(path.c_str(), "rb");
     if (in == nullptr) {
         if (errno == EINTR && EndRequested()) {
             return true;

@@ -78,7 +78,7 @@ std::string MessageText(std::string out, std::string err) {
 int main(int argc, char** argv) {
     UseBinaryStandardStreams();
     IgnoreFileSizeSignal();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = ProgramArguments(argc, argv);
     ParseResult parsed = ParseCommandLine(args);
     if (!parsed.options) {
         WriteAll(STDERR_FILENO, "gridrace: " + parsed.error + "\n");
@@ -153,9 +153,11 @@ int main(int argc, char** argv) {
     GraphicsKernel kernel(adapter.get());
     Platform platform{kernel, *mouse, keyboard ? *keyboard : NoKeys()};
     // Started without a terminal, the user sees neither line of a stop: they go into a message
-    // box, which the program waits for. A failed graphics start-up has no display to show it on.
+    // box, which the program waits for. So they do in a console made for the program alone, which
+    // goes with it. A failed graphics start-up has no display to show it on.
+    const bool messageBox = opt.messageBox || HasOwnConsole();
     auto showStop = [&](const ProgramHalt& halt, const std::string& hint) {
-        if (opt.messageBox && window != nullptr &&
+        if (messageBox && window != nullptr &&
             dynamic_cast<const GraphicsNotInitialised*>(&halt) == nullptr) {
             window->showMessage("gridrace", MessageText(halt.Output(), hint));
         }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace gridrace {
 
@@ -18,5 +21,17 @@ std::uint16_t LastFileErrorNumber();
 
 // Makes standard output and standard error pass every byte unchanged.
 void UseBinaryStandardStreams();
+
+// The program's arguments after its own name, each in UTF-8 whatever characters it holds. File
+// names are handed on in this form: OpenFile and OpenStream take them so.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Opens `name` as a C stream with fopen's `mode`; null with errno set when it cannot.
+std::FILE* OpenStream(const char* name, const char* mode);
+
+// Whether the program runs in a console window made for it alone when it started (as from the
+// file manager, not from a terminal), which goes when the program ends: nobody reads what the
+// program wrote there.
+bool HasOwnConsole();
 
 }  // namespace gridrace

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/os_file.hpp"
+
 namespace gridrace {
 
 namespace {
@@ -19,7 +21,7 @@ struct FileCloser {
 }  // namespace
 
 bool WriteScreenshot(const Screen& screen, const std::string& path, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenStream(path.c_str(), "wb"));
     if (!file) {
         error = "cannot write screenshot '" + path + "': " + std::strerror(errno);
         return false;

@@ -70,4 +70,18 @@ std::uint16_t LastFileErrorNumber() {
 // POSIX streams never translate.
 void UseBinaryStandardStreams() {}
 
+// File names are bytes here, handed on as they came.
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::FILE* OpenStream(const char* name, const char* mode) {
+    return std::fopen(name, mode);
+}
+
+// A terminal outlives the program, and a program started without one has none.
+bool HasOwnConsole() {
+    return false;
+}
+
 }  // namespace gridrace

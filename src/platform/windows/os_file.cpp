@@ -1,18 +1,56 @@
 #include "platform/os_file.hpp"
 
+// windows.h first: shellapi.h needs what it defines.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cwchar>
 
 #include "platform/dos_file.hpp"
 
 namespace gridrace {
 
+namespace {
+
+// `text` from UTF-8 into the UTF-16 of Windows' wide calls; false when it is no UTF-8.
+bool ToWide(const char* text, std::wstring& wide) {
+    int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (size <= 0) {
+        return false;
+    }
+    wide.assign(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide.data(), size);
+    wide.pop_back();  // the terminating NUL, which the string keeps of its own
+    return true;
+}
+
+std::string ToUtf8(const wchar_t* wide) {
+    int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        return std::string();
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+    text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+// The wide call takes any name; a name that is no UTF-8 goes to the code page's call as it is.
 int OpenFile(const char* name, int flags) {
-    return ::_open(name, flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    flags |= _O_BINARY | _O_NOINHERIT;
+    std::wstring wide;
+    if (ToWide(name, wide)) {
+        return ::_wopen(wide.c_str(), flags, _S_IREAD | _S_IWRITE);
+    }
+    return ::_open(name, flags, _S_IREAD | _S_IWRITE);
 }
 
 std::uint16_t LastFileErrorNumber() {
@@ -26,6 +64,38 @@ std::uint16_t LastFileErrorNumber() {
 void UseBinaryStandardStreams() {
     ::_setmode(1, _O_BINARY);
     ::_setmode(2, _O_BINARY);
+}
+
+// The narrow arguments hold only what the code page can show (the rest becomes "?"): the wide
+// command line holds every character.
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return std::vector<std::string>(argv + 1, argv + argc);
+    }
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) {
+        args.push_back(ToUtf8(wide[i]));
+    }
+    ::LocalFree(wide);
+    return args;
+}
+
+std::FILE* OpenStream(const char* name, const char* mode) {
+    std::wstring wideName;
+    std::wstring wideMode;
+    if (ToWide(name, wideName) && ToWide(mode, wideMode)) {
+        return ::_wfopen(wideName.c_str(), wideMode.c_str());
+    }
+    return std::fopen(name, mode);
+}
+
+// A console that Windows made for the program alone has the program as its only process; one
+// shared with the command prompt that started it has two or more.
+bool HasOwnConsole() {
+    DWORD processes[2];
+    return ::GetConsoleProcessList(processes, 2) == 1;
 }
 
 }  // namespace gridrace
