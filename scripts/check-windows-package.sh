@@ -1,10 +1,16 @@
 #!/bin/sh
-# Packs the Windows edition (cpack --preset windows), unpacks the zip and checks it: one folder
-# holding gridrace.exe, README.txt and examples/, the program importing only Windows' own DLLs.
-# Then runs every example of the unpacked folder headless under Wine, beside the Linux build on
-# the same example: exit code, standard output, route file and screenshot must be the same bytes.
+# Packs the Windows edition (cpack --preset windows) twice and compares the zips byte for byte,
+# unpacks it and checks it: one folder holding gridrace.exe, README.txt, LICENSE.txt,
+# THIRD-PARTY.txt and examples/ with a gridrace.cmd in every example's folder, the text files in
+# CR LF and ASCII, the program importing only Windows' own DLLs and carrying its icon, version
+# information and manifest, with no time stamp. Then runs every example of the unpacked folder
+# headless under Wine, beside the Linux build on the same example: exit code, standard output,
+# route file and screenshot must be the same bytes; does the same with file names in Cyrillic and
+# Japanese; and starts the program in a console of its own (as a double click does), where a
+# stop shows its message box, which a click on OK ends.
 #   scripts/check-windows-package.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
-#                                    (default build-windows and build-release)
+#                                    (default build-windows and build-release; needs xdotool
+#                                    and icoutils)
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 win="$(cd "${1:-$here/build-windows}" && pwd)"
@@ -20,16 +26,44 @@ fail() {
     status=1
 }
 
-rm -f "$win/$name.zip"
-(cd "$here" && cpack --preset windows)
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/gridrace-windows-package.XXXXXX")"
 trap 'sh "$wine" "$prefix" stop; rm -rf "$scratch"' EXIT
+# Two packings of one build: the same bytes.
+rm -f "$win/$name.zip"
+(cd "$here" && cpack --preset windows)
+mv "$win/$name.zip" "$scratch/first.zip"
+(cd "$here" && cpack --preset windows >/dev/null)
+cmp "$scratch/first.zip" "$win/$name.zip" || fail "two packings of the same build differ"
 (cd "$scratch" && cmake -E tar xf "$win/$name.zip")
+rm "$scratch/first.zip"
 
 [ "$(ls "$scratch")" = "$name" ] || fail "the zip does not hold the one folder $name: $(ls "$scratch")"
 folder="$scratch/$name"
-[ "$(ls "$folder" | tr '\n' ' ')" = "README.txt examples gridrace.exe " ] ||
-    fail "$name holds $(ls "$folder" | tr '\n' ' '), not gridrace.exe, README.txt and examples/"
+[ "$(ls "$folder" | tr '\n' ' ')" = "LICENSE.txt README.txt THIRD-PARTY.txt examples gridrace.exe " ] ||
+    fail "$name holds $(ls "$folder" | tr '\n' ' '), not gridrace.exe, README.txt, LICENSE.txt, THIRD-PARTY.txt and examples/"
+# Text for Notepad and cmd: CR LF at the end of every line, ASCII only.
+for text in "$folder"/*.txt "$folder"/examples/README.txt "$folder"/examples/*/gridrace.cmd; do
+    LC_ALL=C awk '!/\r$/ { bad = 1 } END { exit bad }' "$text" || fail "${text#$folder/}: a line without CR LF"
+    ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$text" || fail "${text#$folder/}: not ASCII"
+done
+for example in "$folder"/examples/*/; do
+    [ -f "$example/gridrace.cmd" ] || fail "no gridrace.cmd in examples/$(basename "$example")"
+done
+# The resources: icons (3) and their group (14), the version information (16), the manifest (24).
+exe="$folder/gridrace.exe"
+types="$(wrestool -l "$exe" | sed -n 's/^--type=\([0-9]*\) .*/\1/p' | sort -un | tr '\n' ' ')"
+[ "$types" = "3 14 16 24 " ] || fail "gridrace.exe has the resources of types $types, not 3 14 16 24"
+wrestool -x --raw -t 24 "$exe" >"$scratch/manifest.xml"
+for setting in '<activeCodePage[^>]*>UTF-8<' '<dpiAwareness[^>]*>PerMonitorV2' \
+    'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"'; do
+    grep -q "$setting" "$scratch/manifest.xml" || fail "the manifest has no $setting"
+done
+wrestool -x --raw -t 16 "$exe" | LC_ALL=C tr -d '\000' >"$scratch/version.txt"
+for value in "ProductVersion$version" "FileDescriptiongridrace" "LegalCopyrightCopyright (c) 2026 gridrace developers. MIT licence."; do
+    grep -q -F "$value" "$scratch/version.txt" || fail "the version information has no $value"
+done
+x86_64-w64-mingw32-objdump -p "$exe" | grep -q '^Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' ||
+    fail "gridrace.exe has a time stamp"
 # Windows' own DLLs only: the C and C++ run-times, SDL2, libpng and zlib are inside the program.
 for dll in $(x86_64-w64-mingw32-objdump -p "$folder/gridrace.exe" | sed -n 's/^\tDLL Name: //p'); do
     case "$(echo "$dll" | tr '[:upper:]' '[:lower:]')" in
@@ -62,6 +96,70 @@ for example in "$folder"/examples/*/; do
     runs=$((runs + 1))
 done
 [ "$runs" -gt 0 ] || fail "no example in the package"
+
+# File names outside any one code page: the track, a mouse script and screenshots named in
+# Cyrillic and Japanese, in the Windows and the Linux program alike.
+loop="$folder/examples/loop/mapa11.txt"
+for edition in windows linux; do
+    dir="$scratch/names/$edition"
+    mkdir -p "$dir"
+    cp "$loop" "$dir/трасса.txt"
+    cp "$loop" "$dir/mapa11.txt"
+    printf '1\r\n1\r\n2\r\n' >"$dir/マウス.txt"
+    if [ "$edition" = windows ]; then
+        set -- sh "$wine" "$prefix" run "$exe"
+    else
+        set -- "$linux/src/gridrace"
+    fi
+    (
+        cd "$dir"
+        export LC_ALL=C.UTF-8
+        code=0
+        "$@" --check трасса.txt >check.out || code=$?
+        echo "check $code" >exit-codes
+        code=0
+        "$@" --headless --screenshot снимок.png >run.out || code=$?
+        echo "run $code" >>exit-codes
+        mv vystup.out vystup-run.out
+        code=0
+        "$@" --headless --mouse マウス.txt --screenshot スクリーン.png >mouse.out || code=$?
+        echo "mouse $code" >>exit-codes
+    )
+done
+diff -r "$scratch/names/windows" "$scratch/names/linux" ||
+    fail "with file names in Cyrillic and Japanese, the Windows and the Linux program end differently"
+for file in снимок.png スクリーン.png; do
+    [ -s "$scratch/names/windows/$file" ] || fail "the Windows program wrote no $file"
+done
+grep -q 'трасса.txt: route' "$scratch/names/windows/check.out" || fail "the Windows program did not check трасса.txt"
+
+# Started in a console of its own, as from Explorer, where there is no mapa11.txt: the stop shows
+# its message box, and the program ends with the stop's exit code once OK is clicked. Started from
+# a console it shares (a command prompt), it ends at once.
+read -r display xvfb <"$prefix.session"
+mkdir -p "$scratch/alone"
+(
+    cd "$scratch/alone"
+    code=0
+    DISPLAY="$display" timeout -s KILL 60 sh "$wine" "$prefix" run start /wait /unix "$exe" \
+        >stdout 2>/dev/null || code=$?
+    echo "$code" >exit-code
+) &
+starter=$!
+if box="$(DISPLAY="$display" timeout 30 xdotool search --sync --name '^gridrace$' | head -n 1)" &&
+    [ -n "$box" ]; then
+    # OK spans the bottom of the box.
+    eval "$(DISPLAY="$display" xdotool getwindowgeometry --shell "$box")"
+    DISPLAY="$display" xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
+else
+    fail "started in a console of its own, the program showed no message box for its stop"
+fi
+wait "$starter" || true
+[ "$(cat "$scratch/alone/exit-code" 2>/dev/null)" = 2 ] ||
+    fail "in a console of its own the stop ended with $(cat "$scratch/alone/exit-code" 2>/dev/null), not 2"
+code=0
+(cd "$scratch/alone" && DISPLAY="$display" timeout -s KILL 30 sh "$wine" "$prefix" run cmd /c "Z:$exe" >stdout) || code=$?
+[ "$code" -eq 2 ] || fail "from a command prompt the stop ended with $code, not 2"
 [ "$status" -eq 0 ] &&
-    echo "check-windows-package: $name.zip is one standalone folder; its $runs examples end under Wine as on Linux"
+    echo "check-windows-package: $name.zip packs the same twice and is one standalone folder; its $runs examples and file names in any script end under Wine as on Linux; a stop in a console of its own shows its box"
 exit "$status"

@@ -27,7 +27,7 @@ for edition in "$@"; do
       command -v npm >/dev/null 2>&1 || packages="$packages npm"
       ;;
     windows)
-      packages="$packages googletest g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64"
+      packages="$packages googletest g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip"
       windows=yes
       ;;
     *)
