@@ -85,6 +85,7 @@
   const stateWords = {
     loading: 'loading', waiting: 'waiting for the left button', tracing: 'tracing the route',
     written: 'route written', ended: 'run ended', error: 'nothing loaded', drawing: 'drawing',
+    driving: 'driving the car',
   };
 
   function describeCanvas() {
@@ -226,7 +227,8 @@
 
   // With `args` on `bytes`. `hooks.exit(code, out, err, module)` comes when it ends;
   // `hooks.routeClosed(module)` when it has written and closed the route file;
-  // `hooks.read(buttons)` at every read of the buttons, `hooks.wait()` when a read waits.
+  // `hooks.read(buttons)` at every read of the buttons, `hooks.wait()` when a read waits,
+  // `hooks.stderrByte(b)` with every byte the program writes to standard error.
   function instance(args, bytes, hooks, canvas) {
     const out = [];
     const err = [];
@@ -243,7 +245,10 @@
       },
       preRun: [
         () => {
-          module.FS.init(() => null, (b) => out.push(b), (b) => err.push(b));
+          module.FS.init(() => null, (b) => out.push(b), (b) => {
+            err.push(b);
+            if (hooks.stderrByte) hooks.stderrByte(b);
+          });
           module.FS.writeFile('mapa11.txt', bytes);
         },
       ],
@@ -263,6 +268,8 @@
   // The run on the canvas: {module, ended, done, steps, written, pressed}.
   let run = null;
   let runs = 0;
+  // Drive mode: runs drive the car (--drive) instead of tracing.
+  let driving = false;
 
   function routeFile(module) {
     try {
@@ -327,18 +334,38 @@
     // The count of pictures painted starts again with the new instance.
     delete screen.dataset.frames;
     const bytes = track.bytes;
-    const args = $('shortest').checked ? ['--shortest'] : [];
-    const current = { ended: false, steps: 0, written: false, pressed: false };
+    const args = driving ? ['--drive'] : $('shortest').checked ? ['--shortest'] : [];
+    const current = { ended: false, steps: 0, written: false, pressed: false, drive: driving, line: [] };
+    $('ghost').setAttribute('aria-pressed', 'false');
     const mine = () => run === current && !current.ended;
     current.done = new Promise((resolve) => {
       current.module = instance(args, bytes, {
         wait: () => {
-          if (mine() && statusLine.dataset.state === 'loading') {
+          if (mine() && statusLine.dataset.state === 'loading' && !current.drive) {
             setStatus('waiting', 'Ready: hold the left button, a finger or Space on the map');
           }
         },
-        read: (buttons) => {
+        // A drive tells its state on standard error, a line at a time: the status shows it.
+        stderrByte: (b) => {
+          if (!current.drive) return;
+          if (b !== 10) {
+            current.line.push(b);
+            return;
+          }
+          const line = latin1(Uint8Array.from(current.line));
+          current.line = [];
           if (!mine()) return;
+          const driving = /^gridrace: driving: (.*)$/.exec(line);
+          const finished = /^gridrace: (finished in .*)$/.exec(line);
+          if (driving) setStatus('driving', `Driving: ${driving[1]}`);
+          else if (finished) current.finished = 'F' + finished[1].slice(1);
+          else if (/^gridrace: no exact route/.test(line)) {
+            $('ghost').setAttribute('aria-pressed', 'false');
+            notice('No exact route to show: the finish cannot be reached.');
+          }
+        },
+        read: (buttons) => {
+          if (!mine() || current.drive) return;
           if (buttons !== 0 && !current.pressed) {
             current.pressed = true;
             $('hint').hidden = true;
@@ -357,7 +384,8 @@
           offerRoute(route);
           current.written = true;
           const moves = moveWord(routeMoves(route || new Uint8Array(0)));
-          setStatus('written', `Route written: ${moves}. The right button, Escape or End ends the run`);
+          const what = current.drive ? current.finished || `Finished in ${moves}` : `Route written: ${moves}`;
+          setStatus('written', `${what}. The right button, Escape or End ends the run`);
           $('moves').textContent = moves;
         },
         exit: (code, out, err, module) => {
@@ -384,6 +412,45 @@
     statusLine.dataset.run = String(++runs);
     setStatus('loading', 'Starting the program: reading the track and searching');
   }
+
+  // ---- Drive mode: the same program with --drive; the buttons press its keys ----
+
+  function setDriving(on) {
+    driving = on;
+    $('drive').setAttribute('aria-pressed', String(on));
+    $('drive-controls').hidden = !on;
+    $('shortest').disabled = on;
+    $('ghost').setAttribute('aria-pressed', 'false');
+  }
+
+  // The key `code` to the drive in progress; the map keeps the focus for the keys after it.
+  function pressKey(code) {
+    if (run && !run.ended && run.drive && run.module) run.module.pressKey(code);
+    screen.focus({ preventScroll: true });
+  }
+
+  $('drive').addEventListener('click', () => {
+    leaveDrawing();
+    setDriving(!driving);
+    startRun();
+  });
+  $('undo').addEventListener('click', () => pressKey(8));
+  // The ghost's button follows g typed on the map too. (Heard on the document: the canvas
+  // carries the program's listeners only, and none once it has ended.)
+  document.addEventListener('keydown', (e) => {
+    if (e.target === screen && run && !run.ended && run.drive && (e.key === 'g' || e.key === 'G') &&
+        !e.ctrlKey && !e.altKey && !e.metaKey) {
+      const ghost = $('ghost');
+      ghost.setAttribute('aria-pressed', String(ghost.getAttribute('aria-pressed') !== 'true'));
+    }
+  });
+  $('ghost').addEventListener('click', () => {
+    const ghost = $('ghost');
+    if (run && !run.ended && run.drive) {
+      ghost.setAttribute('aria-pressed', String(ghost.getAttribute('aria-pressed') !== 'true'));
+    }
+    pressKey('g'.charCodeAt(0));
+  });
 
   // ---- The track check, beside the editor ----
 
