@@ -24,7 +24,7 @@ constexpr Word LandedColour = Red;  // as the route will be painted
 constexpr Word GhostColour = 7;     // light grey
 
 // What the drive shows inside one cell's square: the marker's colour + 1 (0: none), and
-// whether the ghost's dot lies on top of it.
+// whether the ghost is shown there.
 using Look = std::uint8_t;
 constexpr Look GhostDot = 0x80;
 
@@ -39,8 +39,8 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 
 // The screen as the drive shows it: the picture it began with (the base), and a marker inside
 // the square of every cell that has one. A marker covers the middle of the square and leaves a
-// ring of the cell's own colour round it (one pixel wide at the least); the ghost's dot is the
-// middle third of that. Taking a marker away puts back the base's pixels, so the screen is
+// ring of the cell's own colour round it (one pixel wide at the least). The ghost is a marker of
+// its own on a cell without one, and the middle half of the marker on a cell with one. Taking a marker away puts back the base's pixels, so the screen is
 // always the base with the markers that are wanted now.
 class DriveScreen {
 public:
@@ -87,12 +87,13 @@ private:
             }
         }
         const Look marker = look & static_cast<Look>(~GhostDot);
-        if (marker != 0) {
+        const bool ghost = (look & GhostDot) != 0;
+        if (marker != 0 || ghost) {
             graphics_.FillRect(box.left, box.top, box.left + box.size - 1, box.top + box.size - 1,
-                               static_cast<Word>(marker - 1));
+                               marker != 0 ? static_cast<Word>(marker - 1) : GhostColour);
         }
-        if ((look & GhostDot) != 0) {
-            const int dot = std::max(1, box.size / 3);
+        if (ghost && marker != 0) {
+            const int dot = std::max(1, box.size / 2);
             const int left = box.left + (box.size - dot) / 2, top = box.top + (box.size - dot) / 2;
             graphics_.FillRect(left, top, left + dot - 1, top + dot - 1, GhostColour);
         }
