@@ -1,11 +1,14 @@
 #!/bin/sh
 # Builds the program as a Debian package build does, with Debian's own build flags
 # (dpkg-buildflags, build type None) and every warning an error, then makes the Debian package
-# from it, installs it, runs the installed program on an installed example track, headless and
-# in a window on an Xvfb server of its own traced with the mouse, and compares each route with the
-# expected one, then removes the package.
-#   scripts/check-package.sh [BUILD_DIR]     (default build-package; needs root or sudo, xvfb
-#                                             and xdotool)
+# from it, has lintian judge it (no error, no warning), installs it, validates its desktop entry
+# and AppStream metainfo, looks for its icons and documentation, runs the installed program on
+# an installed example track, headless and in a window on an Xvfb server of its own traced with
+# the mouse (the window showing the program's icon), and compares each route with the expected
+# one; checks that on Wayland the window's app ID names the desktop entry; then removes the
+# package.
+#   scripts/check-package.sh [BUILD_DIR]     (default build-package; needs root or sudo, xvfb,
+#                                             xdotool, weston, lintian and appstream)
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-package}"
@@ -72,8 +75,10 @@ cmp "$run/vystup.out" "$example/vystup.out" || fail "route of $example differs f
 # In a window: hold the left button until the route is written, then the right button ends it.
 xvfb=""
 program=""
+compositor=""
 cleanup() {
     [ -z "$program" ] || kill "$program" 2>/dev/null || true
+    [ -z "$compositor" ] || kill "$compositor" 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     rm -rf "$run"
 }
@@ -114,6 +119,32 @@ if wait_for test -s "$run/display"; then
     wait "$program" || code=$?
     program=""
     [ "$code" -eq 0 ] || fail "window run of $example ended with $code"
+
+    # On Wayland the compositor shows the icon of the desktop entry that the window's app ID
+    # names, so the ID must be the entry's name. weston runs as a window on the X server.
+    wayland="$run/wayland"
+    mkdir -m 700 "$wayland"
+    XDG_RUNTIME_DIR="$wayland" weston --backend=x11-backend.so --socket=gridrace --width=800 \
+        --height=600 --use-pixman --no-config --idle-time=0 >/dev/null 2>&1 &
+    compositor=$!
+    if wait_for test -e "$wayland/gridrace"; then
+        (cd "$run" && exec env -u DISPLAY XDG_RUNTIME_DIR="$wayland" WAYLAND_DISPLAY=gridrace \
+            SDL_VIDEODRIVER=wayland WAYLAND_DEBUG=1 timeout -s KILL 30 /usr/bin/gridrace \
+            >/dev/null 2>"$run/wayland.log") &
+        program=$!
+        wait_for grep -q 'xdg_toplevel@[0-9]*\.set_app_id' "$run/wayland.log" ||
+            fail "the window on Wayland set no app ID"
+        kill "$program" 2>/dev/null || true
+        wait "$program" 2>/dev/null || true
+        program=""
+        grep -q 'xdg_toplevel@[0-9]*\.set_app_id("gridrace")' "$run/wayland.log" ||
+            fail "the window's app ID on Wayland is not gridrace, the desktop entry's name"
+    else
+        fail "weston did not start"
+    fi
+    kill "$compositor" 2>/dev/null || true
+    wait "$compositor" 2>/dev/null || true
+    compositor=""
 else
     fail "Xvfb did not start"
 fi

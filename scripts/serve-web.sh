@@ -1,11 +1,39 @@
 #!/bin/sh
 # Serves the browser edition's site on this machine only, for local use:
-#   scripts/serve-web.sh [SITE_DIR] [PORT]
-# then open http://127.0.0.1:PORT/ (8000 by default). Any static web server will do as well.
+#   scripts/serve-web.sh [PORT]
+#   scripts/serve-web.sh SITE_DIR [PORT]
+# then open http://127.0.0.1:PORT/ (8000 by default; the site is build-web/site by default). A
+# first argument of digits alone is the port. Any static web server will do as well.
 set -eu
 here="$(cd "$(dirname "$0")/.." && pwd)"
-site="${1:-$here/build-web/site}"
-port="${2:-8000}"
+usage() {
+  echo "usage: serve-web.sh [PORT] | SITE_DIR [PORT]" >&2
+  exit 64
+}
+is_port() {
+  case "$1" in
+    '' | *[!0-9]*) return 1 ;;
+  esac
+  [ "$1" -ge 1 ] && [ "$1" -le 65535 ]
+}
+site="$here/build-web/site"
+port=8000
+case "$#" in
+  0) ;;
+  1)
+    if is_port "$1"; then
+      port=$1
+    else
+      site=$1
+    fi
+    ;;
+  2)
+    site=$1
+    is_port "$2" || { echo "serve-web.sh: '$2' is not a port (1..65535)" >&2; usage; }
+    port=$2
+    ;;
+  *) usage ;;
+esac
 if [ ! -f "$site/index.html" ]; then
   echo "serve-web.sh: no site in $site: build it with cmake --preset web && cmake --build --preset web" >&2
   exit 1
