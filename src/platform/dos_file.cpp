@@ -295,7 +295,15 @@ MemoryFile ReadRest(TextFile& f, std::size_t limit, Site site) {
         }
         return rest;
     }
-    // The rest straight from the file, past the buffer, in reads as large as what is missing.
+    // The rest straight from the file, past the buffer, in reads as large as what is missing:
+    // one for a regular file, which gives all it has up to the size asked for at once, so that
+    // what it holds comes from one moment. A pipe or a device may need more, and so may a file
+    // whose size tells nothing (0, as the system's own files say) or that gave fewer bytes than
+    // its size (a read that fails on the way).
+    struct stat st;
+    const long size = ::fstat(f.handle, &st) == 0 && S_ISREG(st.st_mode)
+                          ? static_cast<long>(st.st_size)
+                          : 0;
     std::size_t got = rest.bytes.size();
     rest.bytes.resize(limit);
     while (got < limit) {
@@ -310,6 +318,9 @@ MemoryFile ReadRest(TextFile& f, std::size_t limit, Site site) {
             break;
         }
         got += static_cast<std::size_t>(n);
+        if (size > 0 && static_cast<long>(got) >= size) {
+            break;
+        }
     }
     rest.bytes.resize(got);
     return rest;
