@@ -19,12 +19,19 @@
   const LinkLimit = 32 * 1024;
 
   // The program is compiled once; every instance is made from it. Compiling while it loads
-  // needs the server to call it application/wasm; any other server gets the plain way.
+  // needs the server to call it application/wasm; any other server gets the plain way. It is
+  // fetched once the page has been shown (or when the first instance needs it): the page's
+  // text comes first.
   const compileWhole = () =>
     fetch('gridrace.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
-  const compiled = WebAssembly.compileStreaming
-    ? WebAssembly.compileStreaming(fetch('gridrace.wasm')).catch(compileWhole)
-    : compileWhole();
+  let compiling = null;
+  const program = () => {
+    compiling ??= WebAssembly.compileStreaming
+      ? WebAssembly.compileStreaming(fetch('gridrace.wasm')).catch(compileWhole)
+      : compileWhole();
+    return compiling;
+  };
+  requestAnimationFrame(() => setTimeout(program, 0));
 
   // Bytes as text, one character per byte, and back: what a file holds survives the editor.
   const latin1 = (bytes) => {
@@ -237,7 +244,7 @@
       canvas,
       instantiateWasm(imports, receive) {
         // receive() goes on to run the program: what it throws is not a failure to start.
-        compiled
+        program()
           .then((m) => WebAssembly.instantiate(m, imports).then((i) => [i, m]))
           .then(([i, m]) => receive(i, m),
                 (e) => hooks.exit(-1, [], textBytes('cannot start the program: ' + e + '\n')));
