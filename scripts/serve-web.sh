@@ -39,4 +39,42 @@ if [ ! -f "$site/index.html" ]; then
   exit 1
 fi
 echo "Serving $site at http://127.0.0.1:$port/ (Ctrl+C ends)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+# Python's own web server, which also serves FILE.gz (made by the build beside FILE) compressed
+# as FILE to a browser that takes gzip.
+exec python3 - "$site" "$port" <<'EOF'
+import http.server
+import os
+import sys
+
+site, port = sys.argv[1], int(sys.argv[2])
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      '.wasm': 'application/wasm', '.js': 'text/javascript'}
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=site, **kwargs)
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            path = os.path.join(path, 'index.html')
+        packed = path + '.gz'
+        if 'gzip' not in self.headers.get('Accept-Encoding', '') or not os.path.isfile(packed):
+            return super().send_head()
+        try:
+            body = open(packed, 'rb')
+        except OSError:
+            return super().send_head()
+        self.send_response(200)
+        self.send_header('Content-Type', self.guess_type(path))
+        self.send_header('Content-Encoding', 'gzip')
+        self.send_header('Content-Length', str(os.fstat(body.fileno()).st_size))
+        self.send_header('Vary', 'Accept-Encoding')
+        self.end_headers()
+        return body
+
+
+http.server.ThreadingHTTPServer(('127.0.0.1', port), Handler).serve_forever()
+EOF
