@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "search/search.hpp"
+#include "search/search_observer.hpp"
 
 namespace gridrace {
 
@@ -170,7 +171,7 @@ MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial) {
 // a "C" (k being the last layer), moves to such a state of layer k + 1, or crashes into such a
 // state of layer k. Last, the walk from the start that takes the first outcome in trial order
 // that stays on a shortest route.
-std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
+std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer) {
     if (s.start.row < 1 || s.start.row > s.rows || s.start.col < 1 || s.start.col > s.cols) {
         return std::nullopt;
     }
@@ -181,6 +182,21 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
     std::vector<std::int32_t> current, next{start};
     std::vector<std::int32_t> landings;  // on a "C", from the last layer
     layer[static_cast<std::size_t>(start)] = 0;
+    // For the observer: the cells that a state of the layers so far stands on, and those that
+    // the last layer reached first.
+    std::vector<bool> cellReached;
+    std::vector<GridPos> firstReached;
+    if (observer != nullptr) {
+        cellReached.assign(static_cast<std::size_t>(space.Size() / kVelocities), false);
+        cellReached[static_cast<std::size_t>(start / kVelocities)] = true;
+    }
+    auto noteReached = [&](std::int32_t state) {
+        const std::size_t position = static_cast<std::size_t>(state / kVelocities);
+        if (!cellReached[position]) {
+            cellReached[position] = true;
+            firstReached.push_back(space.CellOf(state));
+        }
+    };
     int length = 0;  // of a shortest route; 0 while none is known
     for (int k = 0; !next.empty() && length == 0; ++k) {
         current.swap(next);
@@ -201,6 +217,16 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
                     }
                 }
             }
+        }
+        if (observer != nullptr && (!next.empty() || !landings.empty())) {
+            firstReached.clear();
+            for (const std::int32_t state : next) {
+                noteReached(state);
+            }
+            for (const std::int32_t landing : landings) {
+                noteReached(landing);
+            }
+            observer->MovesReached(k + 1, firstReached);
         }
     }
     if (length == 0) {
@@ -277,6 +303,10 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
         }
         ++k;
     }
+}
+
+std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
+    return FindExactRoute(s, nullptr);
 }
 
 }  // namespace gridrace

@@ -8,6 +8,8 @@
 
 namespace gridrace {
 
+class SearchObserver;
+
 // One move of a route: the velocity the car moves with, as a route file line gives it.
 struct Move {
     Int16 vx;
@@ -56,5 +58,7 @@ struct ExactRoute {
 // trial order whose outcome still lies on a shortest route. Returns nothing when no route exists
 // or the map has no start. The working memory is allocated here, for the call alone.
 std::optional<ExactRoute> FindExactRoute(const RaceState& s);
+// The same, telling `observer` the cells that each number of moves reaches first.
+std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer);
 
 }  // namespace gridrace

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "platform/halt.hpp"
+#include "search/search_observer.hpp"
 
 namespace gridrace {
 
@@ -312,8 +314,10 @@ private:
 };
 
 // The visit of the current cell in a round's scan: the open-neighbour test, and the expansion
-// with its eight trials. Sets `changed` when it admitted a cell or stopped a moving one.
-void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed) {
+// with its eight trials. Sets `changed` when it admitted a cell or stopped a moving one. Notes
+// the cells it admits in `admitted` when that is given.
+void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed,
+           std::vector<GridPos>* admitted) {
     const Int16 row = s.curRow, col = s.curCol;
     Cell& here = s.cells.At(row, col, "SearchRoute (cell index)");
     if (!memory.Live(row, col)) {
@@ -346,6 +350,9 @@ void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed
         const TrialOutcome trial = Trial(s, here, TrialOrder[i].dvx, TrialOrder[i].dvy);
         if ((trial.effects & Admitted) != 0) {
             memory.Reached(trial.reached.row, trial.reached.col);
+            if (admitted != nullptr) {
+                admitted->push_back(trial.reached);
+            }
         }
         if ((trial.effects & Stopped) != 0) {
             // The cell stands still now: the trials after this one start from (0, 0).
@@ -374,8 +381,11 @@ void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed
 }
 
 // The rounds until a finish cell is expanded or a round changes nothing; counts them in
-// `count`.
-SearchEnd Rounds(RaceState& s, SearchRounds& count) {
+// `count`. With `observer`, `admitted` collects the cells of the round under way, and each
+// round's end is told.
+SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
+                 std::vector<GridPos>& admitted) {
+    std::vector<GridPos>* const noted = observer != nullptr ? &admitted : nullptr;
     SweepMemory memory(s);
     for (;;) {
         // A round is one row-major scan. Admissions count at once: a cell admitted after the
@@ -384,7 +394,7 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count) {
         for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
             if (!memory.InGrid()) {
                 for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
-                    Visit(s, memory, count, changed);
+                    Visit(s, memory, count, changed, noted);
                 }
                 continue;
             }
@@ -395,7 +405,7 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count) {
                 passed = static_cast<Int16>(col + 1);
                 memory.Settle(s);
                 s.curCol = col;
-                Visit(s, memory, count, changed);
+                Visit(s, memory, count, changed, noted);
             }
             memory.Pass(s.curRow, passed, static_cast<Int16>(s.cols + 1), count);
             // Where the scan of every column leaves it.
@@ -403,6 +413,10 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count) {
         }
         memory.Settle(s);
         ++count.rounds;
+        if (observer != nullptr) {
+            observer->RoundEnded(count.rounds, admitted);
+            admitted.clear();
+        }
         // The round is always completed before the end test; finish is then the last finish
         // cell expanded in it.
         if (s.map.At(s.finish.row, s.finish.col, "SearchRoute (finish map index)") == FinishChar) {
@@ -418,10 +432,11 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count) {
 
 }  // namespace
 
-SearchRounds RunSearchRounds(RaceState& s) {
+SearchRounds RunSearchRounds(RaceState& s, SearchObserver* observer) {
     SearchRounds result{SearchEnd::FinishExpanded, 0, 0};
+    std::vector<GridPos> admitted;
     try {
-        result.end = Rounds(s, result);
+        result.end = Rounds(s, result, observer, admitted);
     } catch (const RunTimeError& e) {
         const std::string_view site = e.Location();
         if (site == kCrashLogIndex) {
@@ -430,6 +445,10 @@ SearchRounds RunSearchRounds(RaceState& s) {
             result.end = SearchEnd::StepLimit;
         } else {
             throw;
+        }
+        // The round given up in ends here, with what it admitted up to then.
+        if (observer != nullptr) {
+            observer->RoundEnded(result.rounds + 1, admitted);
         }
     }
     return result;
@@ -449,8 +468,16 @@ const char* GiveUpReason(SearchEnd end) {
     return "";
 }
 
+SearchRounds RunSearchRounds(RaceState& s) {
+    return RunSearchRounds(s, nullptr);
+}
+
 SearchEnd SearchRoute(RaceState& s) {
-    return RunSearchRounds(s).end;
+    return RunSearchRounds(s, nullptr).end;
+}
+
+SearchEnd SearchRoute(RaceState& s, SearchObserver* observer) {
+    return RunSearchRounds(s, observer).end;
 }
 
 }  // namespace gridrace

@@ -5,6 +5,8 @@
 
 namespace gridrace {
 
+class SearchObserver;
+
 // An acceleration (dvx, dvy) of the trial order.
 struct Acceleration {
     Int16 dvx;
@@ -34,8 +36,10 @@ const char* GiveUpReason(SearchEnd end);
 
 // Search rounds from the seeded start until a finish cell has been expanded, which sets finish,
 // or until the search gives up. The range stops of the crash log and of the step count in
-// TryMove end the search as given up; every other stop goes on out of it.
+// TryMove end the search as given up; every other stop goes on out of it. `observer`, when
+// given, is told the end of every round and what it admitted.
 SearchEnd SearchRoute(RaceState& s);
+SearchEnd SearchRoute(RaceState& s, SearchObserver* observer);
 
 // How the rounds of a search ended, and how much work they did.
 struct SearchRounds {
@@ -46,5 +50,6 @@ struct SearchRounds {
 
 // The rounds of SearchRoute.
 SearchRounds RunSearchRounds(RaceState& s);
+SearchRounds RunSearchRounds(RaceState& s, SearchObserver* observer);
 
 }  // namespace gridrace
