@@ -8,6 +8,7 @@
 #include "search/exact_route.hpp"
 #include "search/search.hpp"
 #include "trace/trace.hpp"
+#include "watch/watch.hpp"
 
 namespace gridrace {
 
@@ -42,6 +43,38 @@ void RunDrive(RaceState& s, Platform& platform, const ProgramOptions& options) {
     platform.graphics.LeaveGraphics();
 }
 
+// The search, and the exact route where it gives up or is asked for; leaves finish where the
+// trace begins. With `watch`, both searches show their frames, and the map comes back after them.
+TracedRoute FindRoute(RaceState& s, const ProgramOptions& options, SearchWatch* watch,
+                      std::optional<ExactRoute>& exact) {
+    if (watch != nullptr) {
+        watch->MapDrawn();
+    }
+    // The exact route takes over when the search gives up: a route may exist all the same.
+    TracedRoute traced = TracedRoute::Exact;
+    SearchEnd end = SearchEnd::FinishExpanded;
+    if (!options.shortest) {
+        end = SearchRoute(s, watch);
+        traced = end == SearchEnd::FinishExpanded ? TracedRoute::Search
+                                                  : TracedRoute::ExactAfterSearch;
+    }
+    if (traced != TracedRoute::Search) {
+        exact = FindExactRoute(s, watch);
+        if (!exact) {
+            throw NoRouteHalt();
+        }
+        s.finish = exact->cells.back();  // where the trace begins
+        if (traced == TracedRoute::ExactAfterSearch && options.notice) {
+            options.notice(std::string("the search gives up (") + GiveUpReason(end) +
+                           "); the exact route is traced instead");
+        }
+    }
+    if (watch != nullptr) {
+        watch->BackToMap();
+    }
+    return traced;
+}
+
 }  // namespace
 
 void SeedStart(RaceState& s) {
@@ -71,25 +104,25 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
         RunDrive(s, platform, options);
         return TracedRoute::Exact;
     }
-    // The exact route takes over when the search gives up: a route may exist all the same.
-    TracedRoute traced = TracedRoute::Exact;
-    SearchEnd end = SearchEnd::FinishExpanded;
-    if (!options.shortest) {
-        end = SearchRoute(s);
-        traced = end == SearchEnd::FinishExpanded ? TracedRoute::Search
-                                                  : TracedRoute::ExactAfterSearch;
+    // A watched run shows the search on the screen as it goes, and the map again before the
+    // trace; the user may end it meanwhile.
+    std::optional<SearchWatch> watch;
+    if (platform.watch != nullptr) {
+        watch.emplace(s, platform.graphics, *platform.watch, options.notice);
     }
+    TracedRoute traced = TracedRoute::Exact;
     std::optional<ExactRoute> exact;
-    if (traced != TracedRoute::Search) {
-        exact = FindExactRoute(s);
-        if (!exact) {
-            throw NoRouteHalt();
+    try {
+        traced = FindRoute(s, options, watch ? &*watch : nullptr, exact);
+    } catch (const WatchEnded&) {
+        platform.graphics.LeaveGraphics();
+        return TracedRoute::None;
+    } catch (const ProgramHalt&) {
+        // A stop, or the no-route end, leaves the map on the screen as an unwatched run does.
+        if (watch) {
+            watch->TakeMarksAway();
         }
-        s.finish = exact->cells.back();  // where the trace begins
-        if (traced == TracedRoute::ExactAfterSearch && options.notice) {
-            options.notice(std::string("the search gives up (") + GiveUpReason(end) +
-                           "); the exact route is traced instead");
-        }
+        throw;
     }
 
     s.curRow = s.finish.row;
@@ -97,11 +130,19 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     Close(s.textFile, "main program (close map file)");
     Assign(s.textFile, RouteFileName);
     Rewrite(s.textFile, "main program (create route file)");
+    // In a watched run the trace reads the buttons once a frame and its cell is marked.
+    std::optional<WatchedMouse> watchedMouse;
+    if (watch) {
+        watchedMouse.emplace(platform.mouse, s, *platform.watch);
+    }
+    Platform tracing{platform.graphics,
+                     watchedMouse ? static_cast<MouseDevice&>(*watchedMouse) : platform.mouse,
+                     platform.watch};
     if (exact) {
         ExactTrace trace{*exact, exact->moves.size()};
-        TraceLoop(s, platform, &trace);
+        TraceLoop(s, tracing, &trace);
     } else {
-        TraceLoop(s, platform);
+        TraceLoop(s, tracing);
     }
 
     platform.graphics.LeaveGraphics();

@@ -22,6 +22,7 @@ enum class TracedRoute {
     Search,            // the search's
     ExactAfterSearch,  // the exact route, since the search gave up
     Exact,             // the exact route, asked for instead of the search
+    None,              // none: the user ended a watched run while its search was shown
 };
 
 struct ProgramOptions {
@@ -41,8 +42,10 @@ struct ProgramOptions {
 // Runs the whole program on `s`, which must be zero: start graphics, load, measure and draw the
 // map, search, trace with the mouse until the right button, leave graphics. When the search
 // gives up, or `options.shortest` asks for it, the trace follows the exact route, and when no
-// route exists at all the program ends with NoRouteHalt. Returns on the normal end, telling
-// which route was traced; every other end is a ProgramHalt thrown out of it.
+// route exists at all the program ends with NoRouteHalt. With `platform.watch`, the frames of
+// the search go there, and when the user ends the run meanwhile it leaves graphics and returns
+// None, without a route file. Returns on the normal end, telling which route was traced; every
+// other end is a ProgramHalt thrown out of it.
 //
 // With `options.drive` the start-up is the same up to the mouse reset; then the route file is
 // created and the user drives the car (DriveLoop) until the right button, with the exact route,

@@ -1,0 +1,92 @@
+// The frames of a watched run: the map, every round of the search, every move count of the exact
+// route's search, and the map again, each drawn on the screen and handed to the platform's view;
+// and a mouse that paces the trace and marks where it stands.
+//
+// A frame marks cells on the map as it was drawn: the inner part of a cell's square (all but its
+// outermost ring of pixels) in a colour of its own, so the map stays in sight round the marks.
+// Marks are taken away again by filling the same pixels with the colour the map had there, so
+// that once the search is over the screen is the map as drawn, pixel for pixel.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "driver/race_state.hpp"
+#include "platform/graphics.hpp"
+#include "platform/mouse.hpp"
+#include "platform/watch_view.hpp"
+#include "search/search_observer.hpp"
+
+namespace gridrace {
+
+// The user ended a watched run while the frames of the search were shown.
+struct WatchEnded {};
+
+// Colours of the marks, palette indices.
+inline constexpr Int16 NewMark = 13;      // light magenta: the cells of this round or move count
+inline constexpr Int16 EarlierMark = 11;  // light cyan: the cells of the rounds or counts before
+inline constexpr Int16 StartMark = 0;     // black: the start
+
+// The square of the cell at `cell` on the screen of `s` (cellSize + 1 pixels each way), and the
+// part of it that a mark fills. Either may lie partly or wholly off the screen.
+PixelRect CellArea(const RaceState& s, GridPos cell);
+PixelRect MarkArea(const RaceState& s, GridPos cell);
+
+class SearchWatch final : public SearchObserver {
+public:
+    // `say` gets one line (without "gridrace: " and without a line end) per frame; may be empty.
+    SearchWatch(const RaceState& s, GraphicsKernel& graphics, WatchView& view,
+                std::function<void(const std::string&)> say);
+
+    // The first frame: the map as drawn, which marks are taken away to later.
+    void MapDrawn();
+    void RoundEnded(long round, std::span<const GridPos> admitted) override;
+    void MovesReached(int moves, std::span<const GridPos> reached) override;
+    // The last frame: every mark taken away again, the map as it was drawn.
+    void BackToMap();
+    // Takes every mark away again, without a frame.
+    void TakeMarksAway();
+
+private:
+    // Starts the marks of a new search over on the map as drawn, with the start marked.
+    void Restart();
+    // Marks the cells of this frame and the ones before; `cells` are the frame's own.
+    void MarkNext(std::span<const GridPos> cells);
+    void Mark(GridPos cell, Int16 colour);
+    void Unmark(GridPos cell);
+    // Hands the frame to the view, `line` to `say_`; throws WatchEnded when the user ends.
+    void Show(const std::string& line);
+
+    const RaceState& s_;
+    GraphicsKernel& graphics_;
+    WatchView& view_;
+    std::function<void(const std::string&)> say_;
+    std::unique_ptr<Screen> map_;     // the screen as the map left it
+    std::vector<GridPos> marked_;     // every cell marked now, the start first
+    std::size_t newFrom_ = 0;         // the cells of the last frame: marked_ from here on
+    bool exactStarted_ = false;
+};
+
+// The mouse of the trace in a watched run: before each read it marks the trace's cell in the
+// view, and after a read that found the left button alone held it waits for the next frame.
+class WatchedMouse final : public MouseDevice {
+public:
+    WatchedMouse(MouseDevice& mouse, const RaceState& s, WatchView& view)
+        : mouse_(mouse), s_(s), view_(view) {}
+
+    bool Reset() override { return mouse_.Reset(); }
+    void ShowCursor() override { mouse_.ShowCursor(); }
+    MouseReading Read() override;
+
+private:
+    MouseDevice& mouse_;
+    const RaceState& s_;
+    WatchView& view_;
+    bool stepping_ = false;  // the last read found the left button alone held
+};
+
+}  // namespace gridrace
