@@ -48,6 +48,18 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--drive", "--headless", "--moves", "missing.moves"},
          "cannot read moves file 'missing.moves'"},
         {{"--drive", "--headless", "--moves", "bad.moves"}, "moves file 'bad.moves' line 3"},
+        {{"--watch=0"}, "--watch takes a rate of 1 to 240 frames a second, not '0'"},
+        {{"--watch=241"}, "not '241'"},
+        {{"--watch=12fps"}, "not '12fps'"},
+        {{"--watch="}, "not ''"},
+        {{"--watch", "12"}, "unknown argument '12'"},
+        {{"--check", "--watch"}, "--check takes no other option"},
+        {{"--drive", "--watch"}, "--watch cannot be used with --drive"},
+        {{"--headless", "--watch", "--frames"}, "option --frames needs a folder name"},
+        {{"--headless", "--frames", "."}, "--frames needs --headless and --watch"},
+        {{"--watch", "--frames", "."}, "--frames needs --headless and --watch"},
+        {{"--headless", "--watch", "--frames", "missing"}, "--frames: 'missing' is no folder"},
+        {{"--headless", "--watch", "--frames", "good.mouse"}, "'good.mouse' is no folder"},
     };
     // No map file in the folder: a run that got as far as the program would stop with 2.
     const auto before = test::DirectoryEntries(dir.Path());

@@ -1,19 +1,24 @@
 #include "app/cli.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <system_error>
 
 #include "platform/os_file.hpp"
 #include "platform/process_signals.hpp"
+#include "platform/watch_view.hpp"
 
 namespace gridrace {
 
 std::string UsageText() {
-    return "Usage: gridrace [--shortest | --drive] [--message-box]\n"
-           "       gridrace [--shortest] --headless [--mouse FILE] [--screenshot OUT.png]\n"
+    return "Usage: gridrace [--shortest | --drive] [--watch[=RATE]] [--message-box]\n"
+           "       gridrace [--shortest] [--watch[=RATE]] --headless [--mouse FILE]\n"
+           "                [--screenshot OUT.png] [--frames DIR]\n"
            "       gridrace --drive --headless [--moves FILE] [--screenshot OUT.png]\n"
            "       gridrace --check [FILE]\n"
            "       gridrace --help | --version\n"
@@ -38,6 +43,12 @@ std::string UsageText() {
            "                      (1 left, 2 right); afterwards the right button is pressed.\n"
            "                      Without it the left button is held until the route is written.\n"
            "  --screenshot FILE   write the screen as a PNG when the program ends\n"
+           "  --watch[=RATE]      show how the route is found: a frame for every round of the\n"
+           "                      search and every move count of the exact search, RATE\n"
+           "                      frames a second (1 to 240, default 12); in the window + and -\n"
+           "                      change the rate, space pauses, the right button ends\n"
+           "  --frames DIR        with --headless --watch: write every frame as a PNG,\n"
+           "                      DIR/frame-0001.png upwards (DIR must exist)\n"
            "  --message-box       also show the message of a run-time error stop or of the\n"
            "                      no-route end in a message box (for runs without a terminal)\n"
            "  --check [FILE]      tell what is wrong with the track FILE (default mapa11.txt),\n"
@@ -78,6 +89,23 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(opt.movesFile)) {
                 return fail("option --moves needs a file name");
             }
+        } else if (a == "--watch") {
+            opt.watch = DefaultWatchRate;
+        } else if (a.starts_with("--watch=")) {
+            const std::string rate = a.substr(std::string_view("--watch=").size());
+            int rateValue = 0;
+            const char* const last = rate.data() + rate.size();
+            const auto [end, ec] = std::from_chars(rate.data(), last, rateValue);
+            if (rate.empty() || ec != std::errc() || end != last ||
+                rateValue < MinWatchRate || rateValue > MaxWatchRate) {
+                return fail("--watch takes a rate of 1 to 240 frames a second, not '" + rate +
+                            "'");
+            }
+            opt.watch = rateValue;
+        } else if (a == "--frames") {
+            if (!value(opt.frames)) {
+                return fail("option --frames needs a folder name");
+            }
         } else if (a == "--message-box") {
             opt.messageBox = true;
         } else if (a == "--check") {
@@ -97,11 +125,15 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return ParseResult{opt, {}};
     }
     if (opt.check && (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot ||
-                      opt.messageBox || opt.drive || opt.movesFile)) {
+                      opt.messageBox || opt.drive || opt.movesFile || opt.watch ||
+                      opt.frames)) {
         return fail("--check takes no other option");
     }
     if (opt.drive && opt.shortest) {
         return fail("--drive and --shortest cannot be used together");
+    }
+    if (opt.drive && opt.watch) {
+        return fail("--watch cannot be used with --drive (a drive has no search to show)");
     }
     if (opt.movesFile && !opt.drive) {
         return fail("--moves needs --drive");
@@ -117,6 +149,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (opt.screenshot && !opt.headless) {
         return fail("--screenshot needs --headless");
+    }
+    if (opt.frames && !(opt.headless && opt.watch)) {
+        return fail("--frames needs --headless and --watch");
     }
     if (opt.messageBox && opt.headless) {
         return fail("--message-box needs the window, not --headless");

@@ -1,6 +1,7 @@
 // gridrace: command line, adapter choice, and the way the process ends.
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/halt.hpp"
 #include "platform/headless_mouse.hpp"
 #include "platform/os_file.hpp"
+#include "platform/png/frame_files.hpp"
 #include "platform/png/screenshot.hpp"
 #include "platform/process_signals.hpp"
 #include "platform/window/window_module.hpp"
@@ -97,10 +99,20 @@ int main(int argc, char** argv) {
         return RunCheck(*opt.check);
     }
 
+    // Frames are written into a folder that is there already.
+    if (opt.frames) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*opt.frames, error)) {
+            WriteAll(STDERR_FILENO, "gridrace: --frames: '" + *opt.frames + "' is no folder\n");
+            return UsageExit;
+        }
+    }
+
     std::shared_ptr<GraphicsAdapter> adapter;
     std::shared_ptr<MouseDevice> mouse;
     std::shared_ptr<KeyboardDevice> keyboard;
     std::function<void(const std::string&)> windowStatus;
+    std::shared_ptr<WatchView> watch;
     const WindowModule* window = nullptr;
     std::string windowError;
     std::vector<ScriptedStep> steps;
@@ -141,6 +153,7 @@ int main(int argc, char** argv) {
         mouse = std::move(parts.mouse);
         keyboard = std::move(parts.keyboard);
         windowStatus = std::move(parts.status);
+        watch = std::move(parts.watch);
     } else {
         // Without the window's libraries graphics start-up fails as it does without a display;
         // the line tells why.
@@ -151,7 +164,20 @@ int main(int argc, char** argv) {
     }
 
     GraphicsKernel kernel(adapter.get());
-    Platform platform{kernel, *mouse, keyboard ? *keyboard : NoKeys()};
+    // A watched run shows its frames in the window, writes them to files, or only says what they
+    // show.
+    if (opt.watch && opt.frames) {
+        watch = std::make_shared<FrameFiles>(kernel, *opt.frames, [](const std::string& line) {
+            WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
+        });
+    } else if (opt.watch && !watch) {
+        watch = std::make_shared<UnseenView>();
+    }
+    if (watch) {
+        watch->SetRate(opt.watch.value_or(DefaultWatchRate));
+    }
+    Platform platform{kernel, *mouse, keyboard ? *keyboard : NoKeys(),
+                      opt.watch ? watch.get() : nullptr};
     // Started without a terminal, the user sees neither line of a stop: they go into a message
     // box, which the program waits for. So they do in a console made for the program alone, which
     // goes with it. A failed graphics start-up has no display to show it on.

@@ -20,17 +20,18 @@ struct FileCloser {
 
 }  // namespace
 
-bool WriteScreenshot(const Screen& screen, const std::string& path, std::string& error) {
+bool WriteScreenshot(const Screen& screen, const std::string& path, std::string& error,
+                     const char* what) {
     std::unique_ptr<std::FILE, FileCloser> file(OpenStream(path.c_str(), "wb"));
     if (!file) {
-        error = "cannot write screenshot '" + path + "': " + std::strerror(errno);
+        error = std::string("cannot write ") + what + " '" + path + "': " + std::strerror(errno);
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        error = "cannot write screenshot '" + path + "': out of memory";
+        error = std::string("cannot write ") + what + " '" + path + "': out of memory";
         return false;
     }
     // Rows packed two pixels a byte, made before libpng may jump back here.
@@ -52,7 +53,7 @@ bool WriteScreenshot(const Screen& screen, const std::string& path, std::string&
 
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = "cannot write screenshot '" + path + "'";
+        error = std::string("cannot write ") + what + " '" + path + "'";
         return false;
     }
     png_init_io(png, file.get());
@@ -63,7 +64,7 @@ bool WriteScreenshot(const Screen& screen, const std::string& path, std::string&
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-        error = "cannot write screenshot '" + path + "': " + std::strerror(errno);
+        error = std::string("cannot write ") + what + " '" + path + "': " + std::strerror(errno);
         return false;
     }
     return true;

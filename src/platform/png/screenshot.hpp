@@ -8,7 +8,8 @@
 namespace gridrace {
 
 // Writes `screen` to `path`: 640 x 480, 4-bit indexed colour with the default palette. Returns
-// false with `error` set when the file cannot be written.
-bool WriteScreenshot(const Screen& screen, const std::string& path, std::string& error);
+// false with `error` set when the file cannot be written; `what` names the picture there.
+bool WriteScreenshot(const Screen& screen, const std::string& path, std::string& error,
+                     const char* what = "screenshot");
 
 }  // namespace gridrace

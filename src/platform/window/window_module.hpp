@@ -20,11 +20,12 @@
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/watch_view.hpp"
 
 namespace gridrace {
 
 // Raised whenever the table or the objects it hands out change.
-inline constexpr std::uint32_t WindowModuleVersion = 3;
+inline constexpr std::uint32_t WindowModuleVersion = 4;
 
 // A window that is not open yet: graphics start-up opens it. The parts may be one object.
 struct WindowParts {
@@ -33,6 +34,7 @@ struct WindowParts {
     std::shared_ptr<KeyboardDevice> keyboard;
     // Shows a line of what is going on in the window's title (nothing before it is open).
     std::function<void(const std::string&)> status;
+    std::shared_ptr<WatchView> watch;  // shows the frames of a watched run
 };
 
 struct WindowModule {

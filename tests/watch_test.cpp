@@ -1,0 +1,389 @@
+// Watched runs. Through the binary: the frames that --frames writes, against a record of the
+// rounds kept by the plain rules of literal_reference.hpp and of the exact search kept by a
+// breadth-first walk of its own, and the run's results against the same run unwatched. In
+// process: the user ending a watched run, and the trace's pace and marker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "driver/program.hpp"
+#include "literal_reference.hpp"
+#include "platform/headless_mouse.hpp"
+#include "png_support.hpp"
+#include "screen_support.hpp"
+#include "search_support.hpp"
+#include "test_support.hpp"
+#include "watch/watch.hpp"
+
+namespace gridrace {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Cells = std::map<std::pair<int, int>, int>;  // cell -> the round or move count it came in
+
+std::vector<std::string> TrackLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", from);
+        end = end == std::string::npos ? bytes.size() : end;
+        lines.push_back(bytes.substr(from, end - from));
+        from = end + 2;
+    }
+    return lines;
+}
+
+// A search's record: when each cell was first reached, how many rounds or move counts there
+// were, and whether a finish was reached (the search's rounds: expanded).
+struct Record {
+    Cells first;
+    int frames = 0;
+    bool found = false;
+    bool stopped = false;  // a run-time error stop ended the rounds, in round frames + 1
+};
+
+// The rounds by the plain rules: the round in which each cell was first reached, the start 0.
+Record RecordRounds(const std::vector<std::string>& lines) {
+    static constexpr Int16 dvxs[] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    static constexpr Int16 dvys[] = {-1, 0, 1, -1, 1, -1, 0, 1};
+    auto state = test::TrackState(lines);
+    RaceState& s = *state;
+    Cells first{{{s.start.row, s.start.col}, 0}};
+    auto note = [&](int round) {
+        for (int r = 1; r <= s.rows; ++r) {
+            for (int c = 1; c <= s.cols; ++c) {
+                if (s.cells.At(r, c, "test").step != 0) {
+                    first.emplace(std::make_pair(r, c), round);
+                }
+            }
+        }
+    };
+    for (int round = 1;; ++round) {
+        bool changed = false;
+        try {
+            for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
+                for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
+                    if (s.cells.At(s.curRow, s.curCol, "test").step == 0 ||
+                        !literal::HasOpenNeighbour(s)) {
+                        continue;
+                    }
+                    if (s.map.At(s.curRow, s.curCol, "test") == FinishChar) {
+                        s.finish = GridPos{s.curRow, s.curCol};
+                    }
+                    for (int i = 0; i < 8; ++i) {
+                        s.dvx = dvxs[i];
+                        s.dvy = dvys[i];
+                        changed = literal::TryMove(s) || changed;
+                    }
+                }
+            }
+        } catch (const RunTimeError& e) {
+            // The crash log full or the step limit: given up, in this round. Any other: a stop.
+            const std::string site = e.Location();
+            if (site != "TryMove (crash log index)" && site != "TryMove (step range)") {
+                return {first, round - 1, false, true};
+            }
+            note(round);
+            return {first, round, false};
+        }
+        note(round);
+        if (s.map.At(s.finish.row, s.finish.col, "test") == FinishChar) {
+            return {first, round, true};
+        }
+        if (!changed) {
+            return {first, round, false};
+        }
+    }
+}
+
+// The exact search's layers, walked from the move rules: the fewest moves with which a state
+// stands on each cell, up to the first count that lands on a "C"; the start 0. Every count that
+// some state is first reached with (or that lands) is a frame.
+Record RecordMoves(const std::vector<std::string>& lines) {
+    const int rows = static_cast<int>(lines.size()), cols = static_cast<int>(lines[0].size());
+    using State = std::tuple<int, int, int, int>;  // row, column, vx, vy
+    int startRow = 0, startCol = 0;
+    for (int r = 0; r < rows; ++r) {
+        const auto c = lines[static_cast<std::size_t>(r)].rfind('S');
+        if (c != std::string::npos) {
+            startRow = r + 1;
+            startCol = static_cast<int>(c) + 1;
+        }
+    }
+    Cells first{{{startRow, startCol}, 0}};
+    std::set<State> seen{{startRow, startCol, 0, 0}};
+    std::vector<State> layer{{startRow, startCol, 0, 0}};
+    Record record;
+    for (int moves = 1; !layer.empty(); ++moves) {
+        std::vector<State> next;
+        bool landed = false;
+        for (std::size_t i = 0; i < layer.size(); ++i) {  // a crash joins the layer it starts in
+            const auto [r, c, vx, vy] = layer[i];
+            for (int dvx = -1; dvx <= 1; ++dvx) {
+                for (int dvy = -1; dvy <= 1; ++dvy) {
+                    const int nvx = std::clamp(vx + dvx, -5, 5), nvy = std::clamp(vy + dvy, -5, 5);
+                    const int tr = r + nvx, tc = c + nvy;
+                    if ((dvx == 0 && dvy == 0) || nvx == 0 || nvy == 0 || tr < 1 || tc < 1 ||
+                        tr >= rows || tc >= cols) {
+                        continue;
+                    }
+                    const char at = lines[static_cast<std::size_t>(tr - 1)]
+                                         [static_cast<std::size_t>(tc - 1)];
+                    if (at == 'X') {
+                        if ((vx != 0 || vy != 0) && seen.insert({r, c, 0, 0}).second) {
+                            layer.emplace_back(r, c, 0, 0);
+                        }
+                        continue;
+                    }
+                    first.emplace(std::make_pair(tr, tc), moves);
+                    if (at == 'C') {
+                        landed = true;
+                    } else if (seen.insert({tr, tc, nvx, nvy}).second) {
+                        next.emplace_back(tr, tc, nvx, nvy);
+                    }
+                }
+            }
+        }
+        if (landed || !next.empty()) {
+            record.frames = moves;
+        }
+        if (landed) {
+            record.found = true;
+            break;
+        }
+        layer.swap(next);
+    }
+    record.first = std::move(first);
+    return record;
+}
+
+// The map with the marks of frame `frame`: the cells of `first` before it in the colour of the
+// earlier ones, those of it in the colour of new ones, the start in its own.
+std::unique_ptr<Screen> FrameScreen(const Screen& map, int cellSize, const Cells& first,
+                                    int frame) {
+    auto screen = std::make_unique<Screen>(map);
+    const int pitch = cellSize + 1;
+    for (const auto& [cell, when] : first) {
+        if (when > frame) {
+            continue;
+        }
+        const int colour = when == 0 ? StartMark : when == frame ? NewMark : EarlierMark;
+        const int top = (cell.first - 1) * pitch + 2, left = (cell.second - 1) * pitch + 2;
+        for (int y = top; y < std::min(top + pitch - 2, ScreenHeight); ++y) {
+            for (int x = left; x < std::min(left + pitch - 2, ScreenWidth); ++x) {
+                screen->pixels[y][x] = static_cast<std::uint8_t>(colour);
+            }
+        }
+    }
+    return screen;
+}
+
+std::string ScreenDifference(const Screen& got, const Screen& want) {
+    for (int y = 0; y < ScreenHeight; ++y) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            if (got.pixels[y][x] != want.pixels[y][x]) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       std::to_string(got.pixels[y][x]) + ", expected " +
+                       std::to_string(want.pixels[y][x]);
+            }
+        }
+    }
+    return "";
+}
+
+struct WatchCase {
+    const char* example;
+    bool shortest;
+};
+
+TEST(Watch, FramesMarkEachRoundAndMoveCountAndTheRunEndsAsUnwatched) {
+    const WatchCase cases[] = {
+        {"twist", false},   // the search finds the route
+        {"corner", false},  // the search gives up: the exact search follows
+        {"loop", true},     // the exact search alone
+        {"pen", false},     // no route at all: the frames end with the exact search
+        {"edge", false},    // a run-time error stop in the search
+    };
+    for (const WatchCase& c : cases) {
+        SCOPED_TRACE(c.example);
+        const std::string track =
+            test::ReadFile(test::SourceDir() + "/examples/" + c.example + "/mapa11.txt");
+        const std::vector<std::string> lines = TrackLines(track);
+        const int cellSize = 480 / static_cast<int>(lines[0].size());
+        const std::unique_ptr<Screen> map = test::MapScreen(lines);
+
+        // What the frames must show, in order.
+        std::vector<std::unique_ptr<Screen>> want;
+        want.push_back(std::make_unique<Screen>(*map));
+        bool routeExists = false, stopped = false;
+        if (!c.shortest) {
+            const Record rounds = RecordRounds(lines);
+            routeExists = rounds.found;
+            stopped = rounds.stopped;
+            for (int round = 1; round <= rounds.frames; ++round) {
+                want.push_back(FrameScreen(*map, cellSize, rounds.first, round));
+            }
+        }
+        if (!routeExists && !stopped) {
+            const Record moves = RecordMoves(lines);
+            routeExists = moves.found;
+            for (int count = 1; count <= moves.frames; ++count) {
+                want.push_back(FrameScreen(*map, cellSize, moves.first, count));
+            }
+        }
+        if (routeExists) {
+            want.push_back(std::make_unique<Screen>(*map));
+        }
+
+        test::TempDir plain, watched;
+        test::WriteFile(plain / "mapa11.txt", track);
+        test::WriteFile(watched / "mapa11.txt", track);
+        fs::create_directory(watched / "frames");
+        std::vector<std::string> args{"--headless", "--screenshot", "screen.png"};
+        if (c.shortest) {
+            args.push_back("--shortest");
+        }
+        const test::ProcessResult unwatched = test::RunGridrace(args, plain.Path());
+        args.insert(args.end(), {"--watch", "--frames", "frames"});
+        const test::ProcessResult run = test::RunGridrace(args, watched.Path());
+
+        EXPECT_EQ(run.exitCode, unwatched.exitCode);
+        EXPECT_EQ(run.out, unwatched.out);
+        EXPECT_EQ(test::FileExists(watched / "vystup.out"), routeExists);
+        if (routeExists) {
+            EXPECT_EQ(test::ReadFile(watched / "vystup.out"), test::ReadFile(plain / "vystup.out"));
+        }
+        EXPECT_TRUE(test::ReadFile(watched / "screen.png") == test::ReadFile(plain / "screen.png"));
+        // The unwatched lines, and one more line a frame.
+        EXPECT_NE(run.err.find(unwatched.err), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+                  std::count(unwatched.err.begin(), unwatched.err.end(), '\n') +
+                      static_cast<long>(want.size()))
+            << run.err;
+
+        const std::vector<std::string> frames = test::DirectoryEntries(watched / "frames");
+        ASSERT_EQ(frames.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%04d.png", static_cast<int>(i) + 1);
+            EXPECT_EQ(frames[i], name);
+            const test::DecodedPng png = test::ReadPng(watched / "frames/" + frames[i]);
+            ASSERT_EQ(png.error, "") << frames[i];
+            EXPECT_EQ(ScreenDifference(*png.indices, *want[i]), "") << frames[i];
+        }
+    }
+}
+
+TEST(Watch, AFrameThatCannotBeWrittenEndsTheFramesAndNothingElse) {
+    test::TempDir dir;
+    test::WriteFile(dir / "mapa11.txt",
+                    test::ReadFile(test::SourceDir() + "/examples/loop/mapa11.txt"));
+    fs::create_directories(dir / "frames/frame-0003.png");
+    const test::ProcessResult run = test::RunGridrace(
+        {"--headless", "--watch", "--frames", "frames"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.err.find("gridrace: cannot write frame 'frames/frame-0003.png': Is a directory; "
+                           "no more frames are written\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(test::DirectoryEntries(dir / "frames"),
+              (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
+    EXPECT_EQ(test::ReadFile(dir / "vystup.out"),
+              test::ReadFile(test::SourceDir() + "/examples/loop/vystup.out"));
+}
+
+// A view that a user looks at: ends the run at frame `endAt` (0: never), and notes every call.
+class RecordingView final : public WatchView {
+public:
+    explicit RecordingView(int endAt) : endAt_(endAt) {}
+    bool ShowFrame(std::string_view caption) override {
+        captions.emplace_back(caption);
+        return static_cast<int>(captions.size()) != endAt_;
+    }
+    void MarkTrace(const PixelRect& cell) override { calls.push_back(Describe("mark", cell)); }
+    void AwaitTraceFrame() override { calls.emplace_back("await"); }
+
+    std::vector<std::string> captions;
+    std::vector<std::string> calls;
+
+private:
+    static std::string Describe(const char* what, const PixelRect& r) {
+        return std::string(what) + " " + std::to_string(r.x0) + "," + std::to_string(r.y0) + "-" +
+               std::to_string(r.x1) + "," + std::to_string(r.y1);
+    }
+    int endAt_;
+};
+
+// The five-line example track: start (2, 2), finish (4, 5), squares of 81 pixels.
+const std::string kSmallTrack =
+    test::DosLines({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
+
+struct InProcessRun {
+    test::TempDir dir;
+    std::unique_ptr<RaceState> state = test::NewState();
+    HeadlessAdapter adapter;
+    GraphicsKernel kernel{&adapter};
+    test::Outcome outcome;
+    TracedRoute traced = TracedRoute::Search;
+
+    void Run(MouseDevice& mouse, WatchView& view) {
+        test::WriteFile(dir / "mapa11.txt", kSmallTrack);
+        test::ChangeDir cd(dir.Path());
+        Platform platform{kernel, mouse, &view};
+        outcome = test::Capture([&] { traced = RunProgram(*state, platform); });
+    }
+};
+
+TEST(Watch, EndedDuringTheSearchLeavesGraphicsAndCreatesNoRouteFile) {
+    for (int endAt : {1, 2}) {  // the map, the first round
+        InProcessRun run;
+        RecordingView view(endAt);
+        ScriptedMouse mouse({});
+        run.Run(mouse, view);
+        ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
+        EXPECT_EQ(run.traced, TracedRoute::None);
+        EXPECT_EQ(view.captions.size(), static_cast<std::size_t>(endAt));
+        EXPECT_FALSE(run.kernel.Active());
+        EXPECT_FALSE(test::FileExists(run.dir / "vystup.out"));
+        EXPECT_EQ(mouse.Reads(), 0u);
+    }
+}
+
+TEST(Watch, TheTraceIsMarkedWhereItStandsAndReadsOnceAFrameWhileStepping) {
+    InProcessRun run;
+    RecordingView view(0);
+    // Left, middle (nothing), left: two steps back from the finish to the start; then the right.
+    ScriptedMouse mouse({LeftButton, MiddleButton, LeftButton});
+    run.Run(mouse, view);
+    ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
+    EXPECT_EQ(run.traced, TracedRoute::Search);
+    EXPECT_EQ(view.captions, (std::vector<std::string>{
+                                 "the map: 5 rows, 6 columns, the start at 2,2",
+                                 "round 1: 2 cells admitted, 3 in all",
+                                 "back to the map; the trace begins at 4,5",
+                             }));
+    // The finish (4, 5), then (3, 3) after the first step, and the last read after the pass,
+    // which leaves the trace on the finish again.
+    EXPECT_EQ(view.calls, (std::vector<std::string>{
+                              "mark 325,244-405,324",
+                              "mark 163,163-243,243",
+                              "await",
+                              "mark 163,163-243,243",
+                              "mark 325,244-405,324",
+                              "await",
+                          }));
+    EXPECT_EQ(test::ReadFile(run.dir / "vystup.out"), "1,1\r\n1,2\r\n");
+}
+
+}  // namespace
+}  // namespace gridrace
