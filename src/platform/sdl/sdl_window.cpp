@@ -350,13 +350,7 @@ MouseReading SdlWindow::Read() {
     // A change of the picture that waits for its frame is shown meanwhile.
     while (!quit_ && !inputSinceRead_ && HeldButtons() != LeftButton) {
         int waitMs = MsUntilPresent();
-        waitMs = waitMs < 0 ? IdleWaitMs : std::max(waitMs, 1);
-        SDL_Event event;
-        if (x11_) {
-            WaitForX11Input(x11_, waitMs);
-        } else if (SDL_WaitEventTimeout(&event, waitMs) == 1) {
-            Handle(event);
-        }
+        WaitForInput(waitMs < 0 ? IdleWaitMs : std::max(waitMs, 1));
         HandleEvents();
         PresentIfDue();
     }
@@ -393,6 +387,126 @@ void SdlWindow::SetStatus(const std::string& line) {
     if (window_ != nullptr) {
         SDL_SetWindowTitle(window_, (line.empty() ? title_ : title_ + " - " + line).c_str());
     }
+}
+
+void SdlWindow::WaitForInput(int ms) {
+    SDL_Event event;
+    if (x11_) {
+        WaitForX11Input(x11_, ms);
+    } else if (SDL_WaitEventTimeout(&event, ms) == 1) {
+        Handle(event);
+    }
+}
+
+void SdlWindow::SetRate(int framesPerSecond) {
+    rate_ = std::clamp(framesPerSecond, MinWatchRate, MaxWatchRate);
+}
+
+bool SdlWindow::ShowFrame(std::string_view caption) {
+    if (window_ == nullptr) {
+        return true;
+    }
+    watched_ = true;
+    SetStatus(std::string(caption));
+    HandleEvents();
+    // Every frame is shown, whatever the display's own rate.
+    if (kernel_->TakeChanged() || dirty_ || exposed_) {
+        Present();
+        dirty_ = false;
+        exposed_ = false;
+        nextPresentAt_ = SDL_GetTicks64() + frameMs_;
+    }
+    showingFrame_ = true;
+    HandleUntil(SDL_GetTicks64() + static_cast<std::uint64_t>(1000 / rate_), true);
+    showingFrame_ = false;
+    return !quit_ && (pressedSinceRead_ & RightButton) == 0 && HeldButtons() != RightButton;
+}
+
+void SdlWindow::HandleUntil(std::uint64_t until, bool frame) {
+    for (;;) {
+        HandleEvents();
+        PresentIfDue();
+        if (quit_ ||
+            (frame && ((pressedSinceRead_ & RightButton) != 0 || HeldButtons() == RightButton))) {
+            return;
+        }
+        const bool held = frame && held_;
+        const std::uint64_t now = SDL_GetTicks64();
+        if (!held && now >= until) {
+            return;
+        }
+        int waitMs = held ? IdleWaitMs : static_cast<int>(until - now);
+        const int presentMs = MsUntilPresent();
+        if (presentMs >= 0) {
+            waitMs = std::min(waitMs, std::max(presentMs, 1));
+        }
+        WaitForInput(waitMs);
+    }
+}
+
+void SdlWindow::MarkTrace(const PixelRect& cell) {
+    if (!marker_ || marker_->x0 != cell.x0 || marker_->y0 != cell.y0 || marker_->x1 != cell.x1 ||
+        marker_->y1 != cell.y1) {
+        marker_ = cell;
+        exposed_ = true;
+    }
+}
+
+void SdlWindow::AwaitTraceFrame() {
+    if (window_ == nullptr) {
+        return;
+    }
+    const std::uint64_t now = SDL_GetTicks64();
+    const std::uint64_t frame = static_cast<std::uint64_t>(1000 / rate_);
+    if (nextTraceRead_ > now) {
+        HandleUntil(nextTraceRead_, false);
+    }
+    nextTraceRead_ = std::max(nextTraceRead_, now) + frame;
+}
+
+bool SdlWindow::HandleWatchKey(const SDL_KeyboardEvent& key) {
+    switch (key.keysym.sym) {
+        case SDLK_PLUS:
+        case SDLK_KP_PLUS:
+        case SDLK_EQUALS:  // + without Shift on many layouts
+            SetRate(rate_ * 2);
+            break;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            SetRate(rate_ / 2);
+            break;
+        case SDLK_SPACE:
+            if (showingFrame_) {
+                if (key.repeat == 0) {
+                    held_ = !held_;
+                }
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void SdlWindow::DrawMarker(SDL_Surface* target, const SDL_Rect& place, int scale) {
+    // A ring one screen pixel wide round the inside of the cell's square, drawn in the window
+    // only: the screen keeps the cell's own pixels.
+    const PixelRect& c = *marker_;
+    const int x0 = place.x + c.x0 * scale, y0 = place.y + c.y0 * scale;
+    const int w = (c.x1 - c.x0 + 1) * scale, h = (c.y1 - c.y0 + 1) * scale;
+    SDL_Rect clip{place.x, place.y, place.w, place.h};
+    SDL_SetClipRect(target, &clip);
+    const Rgb& mark = DefaultPalette[13];
+    const Uint32 colour = SDL_MapRGB(target->format, mark.r, mark.g, mark.b);
+    const SDL_Rect sides[] = {{x0, y0, w, scale},
+                              {x0, y0 + h - scale, w, scale},
+                              {x0, y0, scale, h},
+                              {x0 + w - scale, y0, scale, h}};
+    for (const SDL_Rect& side : sides) {
+        SDL_FillRect(target, &side, colour);
+    }
+    SDL_SetClipRect(target, nullptr);
 }
 
 void SdlWindow::HandleEvents() {
@@ -466,9 +580,11 @@ void SdlWindow::Handle(const SDL_Event& event) {
 }
 
 void SdlWindow::HandleKey(const SDL_KeyboardEvent& key) {
+    // While a frame of a watched run is shown, space holds it instead: the trace has not begun.
+    const bool heldFrame = watched_ && HandleWatchKey(key);
     // Space or Enter held is the left button, pressed once however long the key repeats; with
     // Ctrl, Alt or the system key it is not (Alt+Enter is full screen).
-    const unsigned leftKey = LeftKeyBit(key.keysym.sym);
+    const unsigned leftKey = heldFrame ? 0 : LeftKeyBit(key.keysym.sym);
     if (leftKey != 0 && key.repeat == 0 &&
         (key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
         leftKeys_ |= leftKey;
@@ -606,8 +722,14 @@ void SdlWindow::Present() {
     if (SDL_BlitSurface(indexed_, nullptr, converted_, nullptr) != 0 ||
         (!fills && SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0)) != 0) ||
         (scale == 1 ? SDL_BlitSurface(converted_, nullptr, target, &place)
-                    : SDL_BlitScaled(converted_, nullptr, target, &place)) != 0 ||
-        SDL_UpdateWindowSurface(window_) != 0) {
+                    : SDL_BlitScaled(converted_, nullptr, target, &place)) != 0) {
+        Report("cannot show the screen");
+        return;
+    }
+    if (marker_) {
+        DrawMarker(target, place, scale);
+    }
+    if (SDL_UpdateWindowSurface(window_) != 0) {
         Report("cannot show the screen");
     }
 }

@@ -12,18 +12,25 @@
 // every read answers at once, so each poll still makes one trace step. In any other state that
 // loop would spin without effect, so a read that finds no event since the last read waits for the
 // window system's next event.
+//
+// In a watched run it shows the frames too, each for its time, with the frame's caption in the
+// title; meanwhile + and - change the rate, space holds the frame until it is pressed again, and
+// the right button or closing the window ends the run. During the trace a marker over the picture
+// shows the trace's cell, and the reads with the left button held come once a frame.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/watch_view.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
 namespace gridrace {
@@ -42,7 +49,10 @@ void ShowMessageBox(const std::string& title, const std::string& text);
 // none, or that comes with Ctrl, Alt or the system key.
 Word KeyCode(const SDL_Keysym& key);
 
-class SdlWindow final : public GraphicsAdapter, public MouseDevice, public KeyboardDevice {
+class SdlWindow final : public GraphicsAdapter,
+                        public MouseDevice,
+                        public KeyboardDevice,
+                        public WatchView {
 public:
     // `title` is the window's title.
     explicit SdlWindow(std::string title) : title_(std::move(title)) {}
@@ -63,9 +73,15 @@ public:
 
     // Shows `line` in the title, after the window's own title; an empty line leaves that alone.
     void SetStatus(const std::string& line);
+    void SetRate(int framesPerSecond) override;
+    bool ShowFrame(std::string_view caption) override;
+    void MarkTrace(const PixelRect& cell) override;
+    void AwaitTraceFrame() override;
 
     // The whole factor by which the screen is shown now (0 while no window is open).
     int Scale() const { return scale_; }
+    // Frames per second of a watched run now.
+    int Rate() const { return rate_; }
 
 private:
     // Handles every event that has arrived.
@@ -87,6 +103,17 @@ private:
     Word HeldButtons();
     // The pointer's position in screen pixels.
     void Position(Word& x, Word& y) const;
+    // Waits up to `ms` milliseconds for the window system's next event.
+    void WaitForInput(int ms);
+    // Handles events and shows what waits to be shown until SDL's clock reaches `until`;
+    // returns early when the window is closed. For a `frame` of the search, waits on while the
+    // frame is held and returns early at the right button.
+    void HandleUntil(std::uint64_t until, bool frame);
+    // + and - change the rate of a watched run, space holds its frame; true when the key was
+    // the frame's alone.
+    bool HandleWatchKey(const SDL_KeyboardEvent& key);
+    // The marker of the trace's cell over the picture at `place`, `scale` window pixels a pixel.
+    void DrawMarker(SDL_Surface* target, const SDL_Rect& place, int scale);
     void Report(const char* what);
     void Shutdown();
 
@@ -118,6 +145,13 @@ private:
     // The keys held down that stand for the left button (Space, Enter), one bit each.
     unsigned leftKeys_ = 0;
     bool errorReported_ = false;
+    // A watched run.
+    int rate_ = DefaultWatchRate;
+    bool watched_ = false;        // frames have been shown: the watch's keys count
+    bool showingFrame_ = false;   // a frame of the search is being shown
+    bool held_ = false;           // space holds the frame shown
+    std::optional<PixelRect> marker_;  // the trace's cell
+    std::uint64_t nextTraceRead_ = 0;  // SDL ticks from which the trace may read again
 };
 
 }  // namespace gridrace

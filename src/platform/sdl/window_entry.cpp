@@ -7,14 +7,16 @@ namespace gridrace {
 namespace {
 
 WindowParts MakeWindow(const std::string& title) {
-    // One object is all three: the screen, the mouse and the keyboard live on the same window.
+    // One object is all four: the screen, the mouse, the keyboard and the frames live on the same
+    // window.
     auto window = std::make_shared<SdlWindow>(title);
     std::weak_ptr<SdlWindow> status = window;
     return WindowParts{window, window, window, [status](const std::string& line) {
                            if (auto w = status.lock()) {
                                w->SetStatus(line);
                            }
-                       }};
+                       },
+                       window};
 }
 
 constexpr WindowModule Table{WindowModuleVersion, MakeWindow, ShowMessageBox};
