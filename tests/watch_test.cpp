@@ -311,6 +311,7 @@ public:
         return static_cast<int>(captions.size()) != endAt_;
     }
     void MarkTrace(const PixelRect& cell) override { calls.push_back(Describe("mark", cell)); }
+    void ClearTraceMark() override { calls.emplace_back("clear"); }
     void AwaitTraceFrame() override { calls.emplace_back("await"); }
 
     std::vector<std::string> captions;
@@ -372,15 +373,18 @@ TEST(Watch, TheTraceIsMarkedWhereItStandsAndReadsOnceAFrameWhileStepping) {
                                  "round 1: 2 cells admitted, 3 in all",
                                  "back to the map; the trace begins at 4,5",
                              }));
-    // The finish (4, 5), then (3, 3) after the first step, and the last read after the pass,
-    // which leaves the trace on the finish again.
+    // Marked while the left button is held: the finish (4, 5) at the first read, (3, 3) after
+    // its step, where the middle button takes the mark away; then (3, 3) again, and after the
+    // pass the trace stands on the finish again until the right button.
     EXPECT_EQ(view.calls, (std::vector<std::string>{
                               "mark 325,244-405,324",
                               "mark 163,163-243,243",
                               "await",
+                              "clear",
                               "mark 163,163-243,243",
                               "mark 325,244-405,324",
                               "await",
+                              "clear",
                           }));
     EXPECT_EQ(test::ReadFile(run.dir / "vystup.out"), "1,1\r\n1,2\r\n");
 }

@@ -30,8 +30,10 @@ public:
     // run (the right button, the window closed): the program then ends at once.
     virtual bool ShowFrame(std::string_view caption) = 0;
 
-    // The trace stands on the cell at `cell`: a marker over the picture, never in the screen.
+    // The trace stands on the cell at `cell`: a marker over the picture, never in the screen,
+    // until it is moved or taken away.
     virtual void MarkTrace(const PixelRect& cell) { (void)cell; }
+    virtual void ClearTraceMark() {}
 
     // Returns when the trace may read the buttons again: with the left button held, one read a
     // frame.

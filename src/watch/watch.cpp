@@ -104,12 +104,19 @@ void SearchWatch::Show(const std::string& line) {
 }
 
 MouseReading WatchedMouse::Read() {
-    view_.MarkTrace(CellArea(s_, GridPos{s_.curRow, s_.curCol}));
+    // The step of the last read has been made: the mark moves to where it went.
     if (stepping_) {
+        view_.MarkTrace(CellArea(s_, GridPos{s_.curRow, s_.curCol}));
         view_.AwaitTraceFrame();
     }
     const MouseReading reading = mouse_.Read();
+    const bool wasStepping = stepping_;
     stepping_ = reading.buttons == LeftButton;
+    if (stepping_ && !wasStepping) {
+        view_.MarkTrace(CellArea(s_, GridPos{s_.curRow, s_.curCol}));
+    } else if (!stepping_ && wasStepping) {
+        view_.ClearTraceMark();
+    }
     return reading;
 }
 

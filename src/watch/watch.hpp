@@ -71,8 +71,9 @@ private:
     bool exactStarted_ = false;
 };
 
-// The mouse of the trace in a watched run: before each read it marks the trace's cell in the
-// view, and after a read that found the left button alone held it waits for the next frame.
+// The mouse of the trace in a watched run. While the left button alone is held, each read waits
+// for the next frame of the view, and the trace's cell is marked there; with any other buttons
+// the mark goes.
 class WatchedMouse final : public MouseDevice {
 public:
     WatchedMouse(MouseDevice& mouse, const RaceState& s, WatchView& view)

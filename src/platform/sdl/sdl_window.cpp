@@ -452,6 +452,13 @@ void SdlWindow::MarkTrace(const PixelRect& cell) {
     }
 }
 
+void SdlWindow::ClearTraceMark() {
+    if (marker_) {
+        marker_.reset();
+        exposed_ = true;
+    }
+}
+
 void SdlWindow::AwaitTraceFrame() {
     if (window_ == nullptr) {
         return;

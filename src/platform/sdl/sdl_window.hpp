@@ -76,6 +76,7 @@ public:
     void SetRate(int framesPerSecond) override;
     bool ShowFrame(std::string_view caption) override;
     void MarkTrace(const PixelRect& cell) override;
+    void ClearTraceMark() override;
     void AwaitTraceFrame() override;
 
     // The whole factor by which the screen is shown now (0 while no window is open).
