@@ -340,7 +340,7 @@ struct InProcessRun {
     void Run(MouseDevice& mouse, WatchView& view) {
         test::WriteFile(dir / "mapa11.txt", kSmallTrack);
         test::ChangeDir cd(dir.Path());
-        Platform platform{kernel, mouse, &view};
+        Platform platform{kernel, mouse, NoKeys(), &view};
         outcome = test::Capture([&] { traced = RunProgram(*state, platform); });
     }
 };

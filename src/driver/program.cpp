@@ -137,7 +137,7 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     }
     Platform tracing{platform.graphics,
                      watchedMouse ? static_cast<MouseDevice&>(*watchedMouse) : platform.mouse,
-                     platform.watch};
+                     platform.keyboard, platform.watch};
     if (exact) {
         ExactTrace trace{*exact, exact->moves.size()};
         TraceLoop(s, tracing, &trace);

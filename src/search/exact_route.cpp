@@ -191,10 +191,13 @@ std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* obs
         cellReached[static_cast<std::size_t>(start / kVelocities)] = true;
     }
     auto noteReached = [&](std::int32_t state) {
-        const std::size_t position = static_cast<std::size_t>(state / kVelocities);
-        if (!cellReached[position]) {
-            cellReached[position] = true;
-            firstReached.push_back(space.CellOf(state));
+        const int position = state / kVelocities;
+        if (!cellReached[static_cast<std::size_t>(position)]) {
+            cellReached[static_cast<std::size_t>(position)] = true;
+            // Positions are numbered row by row over the map.
+            const int cols = s.cols;
+            firstReached.push_back(GridPos{static_cast<Int16>(position / cols + 1),
+                                           static_cast<Int16>(position % cols + 1)});
         }
     };
     int length = 0;  // of a shortest route; 0 while none is known
