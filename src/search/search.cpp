@@ -314,10 +314,12 @@ private:
 };
 
 // The visit of the current cell in a round's scan: the open-neighbour test, and the expansion
-// with its eight trials. Sets `changed` when it admitted a cell or stopped a moving one. Notes
-// the cells it admits in `admitted` when that is given.
+// with its eight trials. Sets `changed` when it admitted a cell or stopped a moving one. When
+// `Noted`, it notes the cells it admits in `admitted`; without, it is the visit of a search that
+// nobody follows, which does no work for it at all.
+template <bool Noted>
 void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed,
-           std::vector<GridPos>* admitted) {
+           std::vector<GridPos>& admitted) {
     const Int16 row = s.curRow, col = s.curCol;
     Cell& here = s.cells.At(row, col, "SearchRoute (cell index)");
     if (!memory.Live(row, col)) {
@@ -350,8 +352,8 @@ void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed
         const TrialOutcome trial = Trial(s, here, TrialOrder[i].dvx, TrialOrder[i].dvy);
         if ((trial.effects & Admitted) != 0) {
             memory.Reached(trial.reached.row, trial.reached.col);
-            if (admitted != nullptr) {
-                admitted->push_back(trial.reached);
+            if constexpr (Noted) {
+                admitted.push_back(trial.reached);
             }
         }
         if ((trial.effects & Stopped) != 0) {
@@ -381,11 +383,11 @@ void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed
 }
 
 // The rounds until a finish cell is expanded or a round changes nothing; counts them in
-// `count`. With `observer`, `admitted` collects the cells of the round under way, and each
-// round's end is told.
+// `count`. With `Noted`, `admitted` collects the cells of the round under way, and `observer` is
+// told each round's end.
+template <bool Noted>
 SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
                  std::vector<GridPos>& admitted) {
-    std::vector<GridPos>* const noted = observer != nullptr ? &admitted : nullptr;
     SweepMemory memory(s);
     for (;;) {
         // A round is one row-major scan. Admissions count at once: a cell admitted after the
@@ -394,7 +396,7 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
         for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
             if (!memory.InGrid()) {
                 for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
-                    Visit(s, memory, count, changed, noted);
+                    Visit<Noted>(s, memory, count, changed, admitted);
                 }
                 continue;
             }
@@ -405,7 +407,7 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
                 passed = static_cast<Int16>(col + 1);
                 memory.Settle(s);
                 s.curCol = col;
-                Visit(s, memory, count, changed, noted);
+                Visit<Noted>(s, memory, count, changed, admitted);
             }
             memory.Pass(s.curRow, passed, static_cast<Int16>(s.cols + 1), count);
             // Where the scan of every column leaves it.
@@ -413,7 +415,7 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
         }
         memory.Settle(s);
         ++count.rounds;
-        if (observer != nullptr) {
+        if constexpr (Noted) {
             observer->RoundEnded(count.rounds, admitted);
             admitted.clear();
         }
@@ -436,7 +438,8 @@ SearchRounds RunSearchRounds(RaceState& s, SearchObserver* observer) {
     SearchRounds result{SearchEnd::FinishExpanded, 0, 0};
     std::vector<GridPos> admitted;
     try {
-        result.end = Rounds(s, result, observer, admitted);
+        result.end = observer != nullptr ? Rounds<true>(s, result, observer, admitted)
+                                         : Rounds<false>(s, result, observer, admitted);
     } catch (const RunTimeError& e) {
         const std::string_view site = e.Location();
         if (site == kCrashLogIndex) {
