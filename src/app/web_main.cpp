@@ -54,7 +54,11 @@ int main(int argc, char** argv) {
         ::_exit(RunCheck(*opt.check));
     }
 
-    Platform platform{kernel, screen, screen};
+    // A watched run shows its frames on the canvas.
+    if (opt.watch) {
+        screen.SetRate(*opt.watch);
+    }
+    Platform platform{kernel, screen, screen, opt.watch ? &screen : nullptr};
     ProgramOptions options;
     options.shortest = opt.shortest;
     options.drive = opt.drive;

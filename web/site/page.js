@@ -92,7 +92,7 @@
   const stateWords = {
     loading: 'loading', waiting: 'waiting for the left button', tracing: 'tracing the route',
     written: 'route written', ended: 'run ended', error: 'nothing loaded', drawing: 'drawing',
-    driving: 'driving the car',
+    driving: 'driving the car', watching: 'showing the search',
   };
 
   function describeCanvas() {
@@ -235,7 +235,8 @@
   // With `args` on `bytes`. `hooks.exit(code, out, err, module)` comes when it ends;
   // `hooks.routeClosed(module)` when it has written and closed the route file;
   // `hooks.read(buttons)` at every read of the buttons, `hooks.wait()` when a read waits,
-  // `hooks.stderrByte(b)` with every byte the program writes to standard error.
+  // `hooks.stderrByte(b)` with every byte the program writes to standard error,
+  // `hooks.watchFrame(caption)` with every frame of a watched run.
   function instance(args, bytes, hooks, canvas) {
     const out = [];
     const err = [];
@@ -261,6 +262,7 @@
       ],
       onRouteClosed: () => hooks.routeClosed && hooks.routeClosed(module),
       onRead: (buttons) => hooks.read && hooks.read(buttons),
+      onWatchFrame: (caption) => hooks.watchFrame && hooks.watchFrame(caption),
       onWait: () => hooks.wait && hooks.wait(),
       onExit: (code) => hooks.exit(code, out, err, module),
       // A fault of the browser edition itself (no exit code of the program's): -1.
@@ -342,13 +344,16 @@
     delete screen.dataset.frames;
     const bytes = track.bytes;
     const args = driving ? ['--drive'] : $('shortest').checked ? ['--shortest'] : [];
+    // Watched, the search shows its rounds on the map first, at the speed chosen.
+    if (!driving && $('watch').checked) args.push('--watch=' + $('watch-rate').value);
     const current = { ended: false, steps: 0, written: false, pressed: false, drive: driving, line: [] };
     $('ghost').setAttribute('aria-pressed', 'false');
     const mine = () => run === current && !current.ended;
     current.done = new Promise((resolve) => {
       current.module = instance(args, bytes, {
         wait: () => {
-          if (mine() && statusLine.dataset.state === 'loading' && !current.drive) {
+          const state = statusLine.dataset.state;
+          if (mine() && (state === 'loading' || state === 'watching') && !current.drive) {
             setStatus('waiting', 'Ready: hold the left button, a finger or Space on the map');
           }
         },
@@ -370,6 +375,9 @@
             $('ghost').setAttribute('aria-pressed', 'false');
             notice('No exact route to show: the finish cannot be reached.');
           }
+        },
+        watchFrame: (caption) => {
+          if (mine()) setStatus('watching', 'Watching the search: ' + caption);
         },
         read: (buttons) => {
           if (!mine() || current.drive) return;
@@ -427,6 +435,7 @@
     $('drive').setAttribute('aria-pressed', String(on));
     $('drive-controls').hidden = !on;
     $('shortest').disabled = on;
+    $('watch').disabled = on;
     $('ghost').setAttribute('aria-pressed', 'false');
   }
 
@@ -574,6 +583,13 @@
 
   $('run').addEventListener('click', startRun);
   $('shortest').addEventListener('change', startRun);
+  $('watch').addEventListener('change', startRun);
+  // The speed changes the run in progress too.
+  $('watch-rate').addEventListener('input', () => {
+    const rate = $('watch-rate').value;
+    $('watch-rate-shown').value = rate;
+    if (run && !run.ended && run.module) run.module.setWatchRate(Number(rate));
+  });
   $('end').addEventListener('click', () => {
     if (run && !run.ended) run.module.endProgram();
   });

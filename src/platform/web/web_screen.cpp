@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 // The page's half, in web_screen.js.
 extern "C" {
@@ -29,6 +31,16 @@ void gridrace_web_input(WebInput* input);
 void gridrace_web_wait();
 void gridrace_web_yield();
 void gridrace_web_route_closed();
+// A watched run: the frames a second, as the page has them now (it may change them), and as the
+// program sets them; a sleep in the browser of `ms` milliseconds, cut short by End or a pointer
+// event; whether End or the right button asks to end the run (nothing is taken); the caption of
+// the frame shown; the trace's mark (x1 < x0: none).
+int gridrace_web_rate();
+void gridrace_web_set_rate(int rate);
+void gridrace_web_sleep(int ms);
+int gridrace_web_end_asked();
+void gridrace_web_caption(const char* caption);
+void gridrace_web_mark(int x0, int y0, int x1, int y1);
 // The oldest key typed and not taken yet, which it takes; 0 when none waits. With `peek` it is
 // left waiting.
 int gridrace_web_key(int peek);
@@ -126,6 +138,58 @@ bool WebScreen::KeyWaiting() {
 
 Word WebScreen::ReadKey() {
     return open_ ? static_cast<Word>(gridrace_web_key(0)) : 0;
+}
+
+void WebScreen::SetRate(int framesPerSecond) {
+    gridrace_web_set_rate(framesPerSecond);
+}
+
+bool WebScreen::SleepUntil(double until, bool frame) {
+    for (;;) {
+        if (gridrace_web_end_asked() != 0 && frame) {
+            return true;
+        }
+        const double now = emscripten_get_now();
+        if (now >= until) {
+            return false;
+        }
+        gridrace_web_sleep(static_cast<int>(until - now) + 1);
+        lastTurnMs_ = emscripten_get_now();
+    }
+}
+
+bool WebScreen::ShowFrame(std::string_view caption) {
+    if (!open_) {
+        return true;
+    }
+    kernel_->TakeChanged();
+    gridrace_web_show_now();
+    gridrace_web_caption(std::string(caption).c_str());
+    const int rate = gridrace_web_rate();
+    return !SleepUntil(emscripten_get_now() + 1000.0 / rate, true);
+}
+
+void WebScreen::MarkTrace(const PixelRect& cell) {
+    if (open_) {
+        gridrace_web_mark(cell.x0, cell.y0, cell.x1, cell.y1);
+    }
+}
+
+void WebScreen::ClearTraceMark() {
+    if (open_) {
+        gridrace_web_mark(0, 0, -1, -1);
+    }
+}
+
+void WebScreen::AwaitTraceFrame() {
+    if (!open_) {
+        return;
+    }
+    const double now = emscripten_get_now();
+    if (nextTraceRead_ > now) {
+        SleepUntil(nextTraceRead_, false);
+    }
+    nextTraceRead_ = std::max(nextTraceRead_, now) + 1000.0 / gridrace_web_rate();
 }
 
 void WebScreen::ShowFinal() {

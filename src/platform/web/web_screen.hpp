@@ -12,6 +12,11 @@
 // no pointer event or key since the last read, waits for the next one, and the page is idle meanwhile;
 // while the left button alone is held, every read answers at once, but the browser gets a turn
 // at least every 16 ms, to paint and to bring the release.
+//
+// In a watched run the canvas shows each frame at once and the program sleeps out the rest of
+// the frame's time in the browser, which stays responsive meanwhile; End and the right button
+// end the run then. The page may change the rate while it runs. The trace's mark is a ring that
+// the page paints over the picture.
 #pragma once
 
 #include <string_view>
@@ -20,10 +25,14 @@
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/watch_view.hpp"
 
 namespace gridrace {
 
-class WebScreen final : public GraphicsAdapter, public MouseDevice, public KeyboardDevice {
+class WebScreen final : public GraphicsAdapter,
+                        public MouseDevice,
+                        public KeyboardDevice,
+                        public WatchView {
 public:
     // `routeFile` is the file variable that will hold the route file: the page is told as soon
     // as the program has closed it, so that it can offer the file at once.
@@ -43,11 +52,20 @@ public:
     bool KeyWaiting() override;
     Word ReadKey() override;
 
+    void SetRate(int framesPerSecond) override;
+    bool ShowFrame(std::string_view caption) override;
+    void MarkTrace(const PixelRect& cell) override;
+    void ClearTraceMark() override;
+    void AwaitTraceFrame() override;
+
     // Paints the screen as it stands now, once the program ends: whatever it drew after its
     // last read of the buttons (before a stop, say) is shown too.
     void ShowFinal();
 
 private:
+    // Sleeps in the browser until `until` (emscripten_get_now's clock) or, for a `frame` of the
+    // search, until the user ends the run; true when the user ended it.
+    bool SleepUntil(double until, bool frame);
     // Asks the page to paint at its next frame if a pixel was drawn since the last time.
     void ShowIfChanged();
     // Tells the page once when the route file has been written and closed.
@@ -58,6 +76,7 @@ private:
     GraphicsKernel* kernel_ = nullptr;
     bool open_ = false;
     double lastTurnMs_ = 0;  // when the browser last had a turn
+    double nextTraceRead_ = 0;  // when the trace of a watched run may read again
 };
 
 }  // namespace gridrace

@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
   // page's onExit), the page's elements hold on to nothing of it, and its memory can go.
   $WebScreen__postset: 'Module["endProgram"] = function() { WebScreen.end(); };' +
                        'Module["pressKey"] = function(code) { WebScreen.press(code); };' +
+                       'Module["setWatchRate"] = function(rate) { WebScreen.setRate(rate); };' +
                        '(function(pageOnExit) {' +
                        '  Module["onExit"] = function(code) {' +
                        '    WebScreen.detach();' +
@@ -43,6 +44,9 @@ mergeInto(LibraryManager.library, {
     waiting: null,  // the wake-up of a read that waits for the pointer or a key
     channel: null,
     listeners: [],
+    rate: 12,       // frames a second of a watched run
+    mark: null,     // the trace's cell, [x0, y0, x1, y1] in screen pixels, or null
+    sleeping: 0,    // the timer of a sleep of the program
 
     // Goes on with the program. When it ends there, its exit comes through here as an
     // ExitStatus: that is the end of the run, already reported to the page, not an error.
@@ -53,7 +57,15 @@ mergeInto(LibraryManager.library, {
         if (!(e instanceof ExitStatus)) throw e;
       }
     },
+    setRate: function(rate) {
+      rate = Math.round(Number(rate));
+      if (rate >= 1 && rate <= 240) WebScreen.rate = rate;
+    },
     wake: function() {
+      if (WebScreen.sleeping) {
+        clearTimeout(WebScreen.sleeping);
+        WebScreen.sleeping = 0;
+      }
       var wakeUp = WebScreen.waiting;
       if (wakeUp) {
         WebScreen.waiting = null;
@@ -166,6 +178,16 @@ mergeInto(LibraryManager.library, {
       var heap = HEAPU8, at = WebScreen.screen;
       for (var i = 0; i < 640 * 480; i++) pixels[i] = colours[heap[at + i] & 15];
       WebScreen.context.putImageData(WebScreen.image, 0, 0);
+      // The trace's mark, a ring over the picture one screen pixel wide; the screen keeps its own.
+      var m = WebScreen.mark;
+      if (m) {
+        var context = WebScreen.context;
+        context.fillStyle = 'rgb(255, 85, 255)';
+        context.fillRect(m[0], m[1], m[2] - m[0] + 1, 1);
+        context.fillRect(m[0], m[3], m[2] - m[0] + 1, 1);
+        context.fillRect(m[0], m[1], 1, m[3] - m[1] + 1);
+        context.fillRect(m[2], m[1], 1, m[3] - m[1] + 1);
+      }
       WebScreen.canvas.dataset.frames = String(++WebScreen.frames);
     },
   },
@@ -255,6 +277,46 @@ mergeInto(LibraryManager.library, {
       WebScreen.channel.port1.onmessage = function() { WebScreen.resume(wakeUp); };
       WebScreen.channel.port2.postMessage(0);
     });
+  },
+
+  gridrace_web_rate__deps: ['$WebScreen'],
+  gridrace_web_rate: function() {
+    return WebScreen.rate;
+  },
+
+  gridrace_web_set_rate__deps: ['$WebScreen'],
+  gridrace_web_set_rate: function(rate) {
+    WebScreen.setRate(rate);
+  },
+
+  gridrace_web_sleep__deps: ['$WebScreen'],
+  gridrace_web_sleep: function(ms) {
+    // As a wait for the pointer, which wakes it early too, with a timer of its own.
+    Asyncify.handleSleep(function(wakeUp) {
+      WebScreen.waiting = wakeUp;
+      WebScreen.sleeping = setTimeout(function() {
+        WebScreen.sleeping = 0;
+        WebScreen.wake();
+      }, ms);
+    });
+  },
+
+  gridrace_web_end_asked__deps: ['$WebScreen'],
+  gridrace_web_end_asked: function() {
+    return WebScreen.ended || ((WebScreen.held | WebScreen.pressed) & 2) ? 1 : 0;
+  },
+
+  gridrace_web_caption: function(caption) {
+    if (Module['onWatchFrame']) Module['onWatchFrame'](UTF8ToString(caption));
+  },
+
+  gridrace_web_mark__deps: ['$WebScreen'],
+  gridrace_web_mark: function(x0, y0, x1, y1) {
+    WebScreen.mark = x1 < x0 ? null : [x0, y0, x1, y1];
+    if (!WebScreen.framePending) {
+      WebScreen.framePending = true;
+      requestAnimationFrame(WebScreen.paint);
+    }
   },
 
   gridrace_web_key__deps: ['$WebScreen'],
