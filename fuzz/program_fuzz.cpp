@@ -72,62 +72,6 @@ std::vector<Word> MouseScript(const std::uint8_t* bytes, std::size_t size) {
     return states;
 }
 
-// Reads one route component: an optional "-" and one digit 1..5; nothing else.
-bool ParseComponent(const std::string& text, std::size_t& at, int& value) {
-    bool negative = at < text.size() && text[at] == '-';
-    at += negative ? 1 : 0;
-    if (at >= text.size() || text[at] < '1' || text[at] > '5') {
-        return false;
-    }
-    value = (text[at++] - '0') * (negative ? -1 : 1);
-    return true;
-}
-
-// The route file of a completed pass: lines "vx,vy" + CR LF, each move one acceleration of at
-// most 1 per component away from the move before (or from a standstill after a crash, (+-1,
-// +-1)), landing inside the destination bounds and never on a wall, the last move, and only
-// the last, on a "C" cell. The search's route has at most 254 moves (the step limit).
-void CheckRoute(const RaceState& s, const std::string& route, bool fromSearch) {
-    int row = s.start.row, col = s.start.col, vx = 0, vy = 0, moves = 0;
-    std::size_t at = 0;
-    bool atFinish = false;
-    while (at < route.size()) {
-        if (atFinish) {
-            Finding("the route goes on after a \"C\" cell");
-        }
-        int nvx = 0, nvy = 0;
-        if (!ParseComponent(route, at, nvx) || at >= route.size() || route[at++] != ',' ||
-            !ParseComponent(route, at, nvy) || route.compare(at, 2, "\r\n") != 0) {
-            Finding("route line " + std::to_string(moves + 1) + " is not \"vx,vy\" + CR LF");
-        }
-        at += 2;
-        ++moves;
-        bool accelerated = std::abs(nvx - vx) <= 1 && std::abs(nvy - vy) <= 1;
-        bool fromRest = std::abs(nvx) == 1 && std::abs(nvy) == 1;
-        if (!accelerated && !fromRest) {
-            Finding("route move " + std::to_string(moves) + " is no acceleration");
-        }
-        vx = nvx;
-        vy = nvy;
-        row += vx;
-        col += vy;
-        if (row < 1 || row >= s.rows || col < 1 || col >= s.cols) {
-            Finding("route move " + std::to_string(moves) + " leaves the destination bounds");
-        }
-        char c = s.map.At(static_cast<Int16>(row), static_cast<Int16>(col), "fuzz (route)");
-        if (c == WallChar) {
-            Finding("route move " + std::to_string(moves) + " lands on a wall");
-        }
-        atFinish = c == FinishChar;
-    }
-    if (!atFinish) {
-        Finding("the route does not end on a \"C\" cell");
-    }
-    if (fromSearch && moves > 254) {
-        Finding("the route is longer than the step limit allows");
-    }
-}
-
 enum class End { Normal, NoRoute, GraphicsFailure, Stop };
 
 }  // namespace
@@ -187,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Finding("the route file is written but not closed, or closed but empty");
             }
             if (!route.empty()) {
-                CheckRoute(*state, route, traced == TracedRoute::Search);
+                fuzz::CheckRoute(*state, route, traced == TracedRoute::Search);
             }
             break;
         case End::NoRoute:
