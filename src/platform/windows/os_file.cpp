@@ -1,13 +1,14 @@
 #include "platform/os_file.hpp"
 
-// windows.h first: shellapi.h needs what it defines.
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+// windows.h first: shellapi.h needs what it defines.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <cerrno>
 #include <cwchar>
@@ -82,13 +83,22 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return args;
 }
 
+// Windows refuses to open a folder as a file with "access denied"; the message says what it is,
+// as on other systems.
 std::FILE* OpenStream(const char* name, const char* mode) {
     std::wstring wideName;
     std::wstring wideMode;
-    if (ToWide(name, wideName) && ToWide(mode, wideMode)) {
-        return ::_wfopen(wideName.c_str(), wideMode.c_str());
+    if (!ToWide(name, wideName) || !ToWide(mode, wideMode)) {
+        return std::fopen(name, mode);
     }
-    return std::fopen(name, mode);
+    std::FILE* stream = ::_wfopen(wideName.c_str(), wideMode.c_str());
+    if (stream == nullptr && errno == EACCES) {
+        const DWORD attributes = ::GetFileAttributesW(wideName.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            errno = EISDIR;
+        }
+    }
+    return stream;
 }
 
 // A console that Windows made for the program alone has the program as its only process; one
