@@ -292,10 +292,13 @@ TEST(Watch, AFrameThatCannotBeWrittenEndsTheFramesAndNothingElse) {
     const test::ProcessResult run = test::RunGridrace(
         {"--headless", "--watch", "--frames", "frames"}, dir.Path());
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.err.find("gridrace: cannot write frame 'frames/frame-0003.png': Is a directory; "
-                           "no more frames are written\n"),
-              std::string::npos)
+    // The system's reason after the name ("Is a directory" on Linux), then the end of the frames.
+    const std::size_t at = run.err.find("gridrace: cannot write frame 'frames/frame-0003.png': ");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.substr(at, run.err.find('\n', at) - at)
+                    .ends_with("; no more frames are written"))
         << run.err;
+    EXPECT_EQ(run.err.find("cannot write", run.err.find('\n', at)), std::string::npos) << run.err;
     EXPECT_EQ(test::DirectoryEntries(dir / "frames"),
               (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
     EXPECT_EQ(test::ReadFile(dir / "vystup.out"),
