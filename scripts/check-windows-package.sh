@@ -6,8 +6,8 @@
 # information and manifest, with no time stamp. Then runs every example of the unpacked folder
 # headless under Wine, beside the Linux build on the same example: exit code, standard output,
 # route file and screenshot must be the same bytes; does the same with file names in Cyrillic and
-# Japanese; and starts the program in a console of its own (as a double click does), where a
-# stop shows its message box, which a click on OK ends.
+# Japanese; runs the gridrace.cmd of two examples; and starts the program in a console of its own
+# (as a double click does), where a stop shows its message box, which a click on OK ends.
 #   scripts/check-windows-package.sh [WINDOWS_BUILD_DIR [LINUX_BUILD_DIR]]
 #                                    (default build-windows and build-release; needs xdotool
 #                                    and icoutils)
@@ -96,6 +96,18 @@ for example in "$folder"/examples/*/; do
     runs=$((runs + 1))
 done
 [ "$runs" -gt 0 ] || fail "no example in the package"
+
+# gridrace.cmd runs the program in its own folder, whatever folder it is started from, with the
+# arguments it is given, and ends with the program's exit code (after a key, on a stop).
+rm "$folder/examples/loop/vystup.out"
+for example in loop:0 edge:201; do
+    code=0
+    (cd "$scratch" && sh "$wine" "$prefix" run cmd /c "Z:$folder/examples/${example%:*}/gridrace.cmd" \
+        --headless </dev/null >/dev/null 2>&1) || code=$?
+    [ "$code" = "${example#*:}" ] || fail "examples/${example%:*}/gridrace.cmd ended with $code, not ${example#*:}"
+done
+cmp "$folder/examples/loop/vystup.out" "$here/examples/loop/vystup.out" ||
+    fail "examples/loop/gridrace.cmd did not write the route into its folder"
 
 # File names outside any one code page: the track, a mouse script and screenshots named in
 # Cyrillic and Japanese, in the Windows and the Linux program alike.
