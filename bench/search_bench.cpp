@@ -12,8 +12,11 @@
 // full, 3 the step limit).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -21,7 +24,9 @@
 #include <vector>
 
 #include "platform/halt.hpp"
+#include "exact_route_by_state.hpp"
 #include "search/exact_route.hpp"
+#include "search/plain/plain_route.hpp"
 #include "search/search.hpp"
 
 // Every allocation of the program counted: the bytes held now and the most held since the last
@@ -242,7 +247,9 @@ void BM_Maze(benchmark::State& state) {
 }
 BENCHMARK(BM_Maze)->Args({25, 5})->Args({50, 6})->Args({100, 8})->Args({100, 12});
 
-void RunExact(benchmark::State& state, const Track& track) {
+using ExactFinder = std::optional<ExactRoute> (*)(const RaceState&);
+
+void RunExact(benchmark::State& state, const Track& track, ExactFinder find) {
     auto s = std::make_unique<RaceState>();
     Prepare(*s, track);
     const SearchEnd searchEnd = RunSearchRounds(*s).end;
@@ -250,7 +257,7 @@ void RunExact(benchmark::State& state, const Track& track) {
     for (auto _ : state) {
         const std::size_t before = heldBytes;
         peakBytes = heldBytes;
-        if (const std::optional<ExactRoute> route = FindExactRoute(*s)) {
+        if (const std::optional<ExactRoute> route = find(*s)) {
             moves = route->moves.size();
         } else {
             moves = 0;
@@ -270,30 +277,63 @@ Track OpenFieldWithoutFinish(int n) {
     return t;
 }
 
-void BM_ExactOpenFieldDownhill(benchmark::State& state) {
-    RunExact(state, OpenField(100, true));
+// The lines of a track file, without their line ends.
+Track ReadTrack(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    Track t;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            t.push_back(line);
+        }
+    }
+    return t;
 }
-BENCHMARK(BM_ExactOpenFieldDownhill);
 
-void BM_ExactOpenFieldUphill(benchmark::State& state) {
-    RunExact(state, OpenField(100, false));
-}
-BENCHMARK(BM_ExactOpenFieldUphill);
-
-void BM_ExactOpenFieldWithoutFinish(benchmark::State& state) {
-    RunExact(state, OpenFieldWithoutFinish(100));
-}
-BENCHMARK(BM_ExactOpenFieldWithoutFinish);
-
-void BM_ExactCorridors(benchmark::State& state) {
-    RunExact(state, Corridors(100, static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_ExactCorridors)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Arg(12);
-
-void BM_ExactMaze(benchmark::State& state) {
-    RunExact(state, Maze(100, static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_ExactMaze)->Arg(1)->Arg(3)->Arg(5)->Arg(8)->Arg(12);
+// Each track three times, side by side: Exact/<track> the program's search, ExactByState/<track>
+// the one it replaced, ExactPlain/<track> the plainest breadth-first search. The generated
+// 100 x 100 tracks, then every *.txt of the folder named by GRIDRACE_BENCH_MAPS, if set.
+const bool registered = [] {
+    std::vector<std::pair<std::string, Track>> tracks = {
+        {"OpenFieldDownhill", OpenField(100, true)},
+        {"OpenFieldUphill", OpenField(100, false)},
+        {"OpenFieldWithoutFinish", OpenFieldWithoutFinish(100)},
+    };
+    for (const int width : {1, 3, 6, 9, 12}) {
+        tracks.emplace_back("Corridors/" + std::to_string(width), Corridors(100, width));
+    }
+    for (const int room : {1, 3, 5, 8, 12}) {
+        tracks.emplace_back("Maze/" + std::to_string(room), Maze(100, room));
+    }
+    if (const char* folder = std::getenv("GRIDRACE_BENCH_MAPS")) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".txt") {
+                files.push_back(entry.path());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            tracks.emplace_back("Map/" + file.stem().string(), ReadTrack(file));
+        }
+    }
+    const std::pair<const char*, ExactFinder> finders[] = {
+        {"Exact/", FindExactRoute},
+        {"ExactByState/", FindExactRouteByState},
+        {"ExactPlain/", FindPlainExactRoute},
+    };
+    for (const auto& [name, track] : tracks) {
+        for (const auto& [prefix, find] : finders) {
+            benchmark::RegisterBenchmark((prefix + name).c_str(),
+                                         [track = track, find = find](benchmark::State& state) {
+                                             RunExact(state, track, find);
+                                         });
+        }
+    }
+    return true;
+}();
 
 }  // namespace
 }  // namespace gridrace

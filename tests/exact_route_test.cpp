@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "check/track_check.hpp"
+#include "search/plain/plain_route.hpp"
+#include "search/search_observer.hpp"
 #include "search_support.hpp"
 
 namespace gridrace {
@@ -288,6 +290,134 @@ TEST(ExactRoute, EqualsTheReferenceOnRandomFields) {
         routes += reference != "none" ? 1 : 0;
     }
     EXPECT_GT(routes, 15);  // the fields are not all without a route
+}
+
+// What an observer is told of the exact search: per move count the cells first reached, in
+// the order of the map.
+struct MoveCounts : SearchObserver {
+    std::string told;
+    void RoundEnded(long, std::span<const GridPos>) override {}
+    void MovesReached(int moves, std::span<const GridPos> reached) override {
+        std::vector<std::pair<int, int>> cells;
+        for (const GridPos p : reached) {
+            cells.emplace_back(p.row, p.col);
+        }
+        std::sort(cells.begin(), cells.end());
+        told += std::to_string(moves);
+        told += ':';
+        for (const auto& [row, col] : cells) {
+            told += ' ';
+            told += std::to_string(row);
+            told += ',';
+            told += std::to_string(col);
+        }
+        told += '\n';
+    }
+};
+
+// Generated tracks of every size up to 100 x 100, from a fixed seed: fields of random walls of
+// every density with finish cells strewn, in a line or alone, and winding corridors of every
+// width with gaps in their walls; the start anywhere (on the last row or column too, where no
+// move lands) or missing. The exact route equals the plain search's, and so does what an observer
+// is told.
+TEST(ExactRoute, EqualsThePlainSearchOnGeneratedTracks) {
+    std::mt19937 engine(24);
+    auto below = [&](int n) { return static_cast<int>(engine() % static_cast<unsigned>(n)); };
+    int routes = 0, longRoutes = 0, failures = 0;
+    for (int n = 0; n < 3000 && failures < 3; ++n) {
+        // Mostly small tracks, a tenth up to the limit.
+        const int limit = n % 10 == 0 ? 100 : n % 10 < 4 ? 40 : 15;
+        const int rows = 1 + below(limit), cols = 1 + below(limit);
+        Lines track(static_cast<std::size_t>(rows),
+                    std::string(static_cast<std::size_t>(cols), '.'));
+        auto at = [&](int r, int c) -> char& {
+            return track[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        };
+        switch (n % 3) {
+            case 0: {  // walls and finish cells strewn, sometimes a finish line too
+                const int walls = below(50), finishes = below(4);
+                for (int r = 0; r < rows; ++r) {
+                    for (int c = 0; c < cols; ++c) {
+                        const int roll = below(100);
+                        at(r, c) = roll < walls              ? 'X'
+                                   : roll < walls + finishes ? 'C'
+                                   : roll < 97               ? '.'
+                                                             : ':';
+                    }
+                }
+                if (below(3) == 0) {
+                    const int r = below(rows);
+                    for (int c = below(cols); c < cols; ++c) {
+                        at(r, c) = 'C';
+                    }
+                }
+                break;
+            }
+            case 1: {  // fewer walls and one finish cell
+                const int walls = below(30);
+                for (int r = 0; r < rows; ++r) {
+                    for (int c = 0; c < cols; ++c) {
+                        at(r, c) = below(100) < walls ? 'X' : '.';
+                    }
+                }
+                at(below(rows), below(cols)) = 'C';
+                break;
+            }
+            default: {  // corridors joined at alternate ends, gaps in their walls, a finish at
+                        // the end
+                const int width = 1 + below(6), gaps = below(3);
+                bool right = true;
+                for (int r = width; r < rows; r += width + 1) {
+                    for (int c = 0; c < cols; ++c) {
+                        at(r, c) = 'X';
+                    }
+                    at(r, right ? std::max(0, cols - 2) : 0) = '.';
+                    for (int g = 0; g < gaps; ++g) {
+                        at(r, below(cols)) = '.';
+                    }
+                    right = !right;
+                }
+                // On the last row and column no move lands.
+                at(std::max(0, rows - 2), right ? std::max(0, cols - 2) : 0) = 'C';
+                break;
+            }
+        }
+        if (below(20) != 0) {
+            at(below(std::max(1, rows / (n % 3 == 2 ? 4 : 1))), below(cols)) = 'S';
+        }
+        auto s = test::TrackState(track);
+        // Every third track watched; the others as the program mostly runs it.
+        MoveCounts exactTold, plainTold;
+        const bool watched = n % 3 == 1;
+        const std::optional<ExactRoute> exact =
+            watched ? FindExactRoute(*s, &exactTold) : FindExactRoute(*s);
+        const std::optional<ExactRoute> plain = FindPlainExactRoute(*s, &plainTold);
+        const std::string got = exact ? FormatMoves(exact->moves) : "none";
+        const std::string want = plain ? FormatMoves(plain->moves) : "none";
+        const bool cellsEqual =
+            exact.has_value() == plain.has_value() &&
+            (!exact || std::equal(exact->cells.begin(), exact->cells.end(), plain->cells.begin(),
+                                  plain->cells.end(), [](GridPos a, GridPos b) {
+                                      return a.row == b.row && a.col == b.col;
+                                  }));
+        if (got != want || !cellsEqual || (watched && exactTold.told != plainTold.told)) {
+            ++failures;
+            std::string shown;
+            for (const auto& line : track) {
+                shown += line + "\n";
+            }
+            ADD_FAILURE() << "track " << n << ":\n"
+                          << shown << "exact: " << got << "\nplain: " << want << "\ntold:\n"
+                          << exactTold.told << "plain told:\n"
+                          << plainTold.told;
+        }
+        routes += plain ? 1 : 0;
+        longRoutes += plain && plain->moves.size() >= 10 ? 1 : 0;
+    }
+    // Neither routes nor their absence are rare.
+    EXPECT_GT(routes, 600);
+    EXPECT_LT(routes, 2400);
+    EXPECT_GT(longRoutes, 100);
 }
 
 }  // namespace

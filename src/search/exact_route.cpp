@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "search/search.hpp"
@@ -13,134 +14,687 @@ namespace {
 
 constexpr int kSpeeds = 2 * MaxSpeed + 1;  // -5..5
 constexpr int kVelocities = kSpeeds * kSpeeds;
-constexpr int kStanding = MaxSpeed * kSpeeds + MaxSpeed;  // the velocity (0, 0)
 constexpr int kTrials = sizeof TrialOrder / sizeof TrialOrder[0];
-constexpr std::int32_t kUnreached = -1;
-// Around the map, a margin as wide as the longest move: a destination outside the map then
-// lies in the margin, where no cell is a landing.
-constexpr int kMargin = MaxSpeed;
 
-enum class Kind : std::uint8_t { None, Crash, Move, Finish };
+// The velocities a state can have: the 100 with no component 0 (slots 0..99, in the order of
+// their indices (vx + 5) * 11 + (vy + 5)) and standing still (slot 100). A velocity with one
+// component 0 is never reached: a move with it is none.
+constexpr int kMoving = (kSpeeds - 1) * (kSpeeds - 1);
+constexpr int kStandingSlot = kMoving;
+constexpr int kSlots = kMoving + 1;
 
-struct Outcome {
-    Kind kind;
-    std::int32_t to;  // the state it leads to; for Finish the landing, which is no state
+// A set of cells is kept row by row, each row of the map in two 64-bit lanes: the cell of
+// column c in bit c + kColumnBit of the 128. Around the map a margin as wide as the longest move
+// (MaxSpeed rows above and below, at least MaxSpeed bits left and right of columns 0..101), so
+// that a set moved by any velocity stays inside its rows and lanes; no cell of the margin is a
+// landing.
+constexpr int kColumnBit = 8;
+constexpr int kRowMargin = MaxSpeed;
+
+template <typename T>
+std::size_t Index(T i) {
+    return static_cast<std::size_t>(i);
+}
+
+// Two 64-bit lanes, which the compiler keeps in one vector register where it has them.
+using Lanes = std::uint64_t __attribute__((vector_size(16)));
+
+struct Row {
+    Lanes bits;  // lane 0 bits 0..63, lane 1 bits 64..127
+
+    Row operator|(Row o) const { return Row{bits | o.bits}; }
+    Row operator&(Row o) const { return Row{bits & o.bits}; }
+    Row operator~() const { return Row{~bits}; }
+    Row& operator|=(Row o) { return *this = *this | o; }
+    explicit operator bool() const { return (bits[0] | bits[1]) != 0; }
 };
 
-// The states of one map, (position, velocity) numbered position * kVelocities + velocity, the
-// positions numbered row by row over the map, the velocities (vx + 5) * 11 + (vy + 5); what each
-// acceleration does from a state, and which states a move into a state can come from.
-class StateSpace {
-  public:
-    explicit StateSpace(const RaceState& s)
-        : rows_(s.rows), cols_(s.cols), width_(cols_ + 2 * kMargin),
-          kinds_(static_cast<std::size_t>((rows_ + 2 * kMargin) * width_), Kind::None),
-          padded_(static_cast<std::size_t>(rows_ * cols_)), position_(kinds_.size(), -1) {
-        for (int r = 1; r <= rows_; ++r) {
-            for (int c = 1; c <= cols_; ++c) {
-                const std::size_t at =
-                    static_cast<std::size_t>((r - 1 + kMargin) * width_ + (c - 1 + kMargin));
-                padded_[static_cast<std::size_t>((r - 1) * cols_ + (c - 1))] =
-                    static_cast<std::int32_t>(at);
-                position_[at] = (r - 1) * cols_ + (c - 1);
-                // Moves land on rows 1..rows-1 and columns 1..cols-1 only.
-                if (r < rows_ && c < cols_) {
-                    const char ch = s.map.At(r, c, "FindExactRoute (map index)");
-                    kinds_[at] = ch == WallChar     ? Kind::Crash
-                                 : ch == FinishChar ? Kind::Finish
-                                                    : Kind::Move;
-                }
+constexpr Row kEmpty{Lanes{0, 0}};
+
+// The set of the one cell of column c.
+Row Bit(int c) {
+    const int bit = c + kColumnBit;
+    return bit < 64 ? Row{Lanes{std::uint64_t{1} << bit, 0}}
+                    : Row{Lanes{0, std::uint64_t{1} << (bit - 64)}};
+}
+
+// The row moved by d columns (1..MaxSpeed) towards higher columns, and towards lower ones.
+Row ShiftUp(Row a, int d) {
+    const Lanes carry = a.bits >> (64 - d);
+    return Row{(a.bits << d) | Lanes{0, carry[0]}};
+}
+Row ShiftDown(Row a, int d) {
+    const Lanes carry = a.bits << (64 - d);
+    return Row{(a.bits >> d) | Lanes{carry[1], 0}};
+}
+// The row moved by d columns, d in -MaxSpeed..MaxSpeed and not 0.
+Row Shift(Row a, int d) {
+    return d > 0 ? ShiftUp(a, d) : ShiftDown(a, -d);
+}
+
+// A set of slots, slot v in bit v % 64 of word v / 64.
+struct SlotMask {
+    std::array<std::uint64_t, 2> words{};
+
+    void Add(int slot) { words[Index(slot / 64)] |= std::uint64_t{1} << (slot % 64); }
+    void Remove(int slot) { words[Index(slot / 64)] &= ~(std::uint64_t{1} << (slot % 64)); }
+    bool Has(int slot) const { return ((words[Index(slot / 64)] >> (slot % 64)) & 1u) != 0; }
+    SlotMask operator&(const SlotMask& o) const {
+        return SlotMask{{words[0] & o.words[0], words[1] & o.words[1]}};
+    }
+    bool Any() const { return (words[0] | words[1]) != 0; }
+    // Calls f(slot) for every slot of the set, in their order.
+    template <typename F>
+    void ForEach(F f) const {
+        for (int i = 0; i < 2; ++i) {
+            for (std::uint64_t w = words[Index(i)]; w != 0; w &= w - 1) {
+                f(i * 64 + std::countr_zero(w));
             }
         }
+    }
+};
+
+struct Velocity {
+    int vx, vy;
+};
+
+// Per slot its velocity, the slots a trial turns it into (each once), and the slots whose trials
+// turn into it.
+struct VelocityTables {
+    std::array<Velocity, kSlots> of{};
+    std::array<std::array<int, kTrials>, kSlots> next{};
+    std::array<int, kSlots> nextCount{};
+    std::array<SlotMask, kMoving> from{};
+    std::array<int, kVelocities> slotOf{};  // -1 for a velocity with one component 0
+
+    VelocityTables() {
+        slotOf.fill(-1);
+        int slot = 0;
         for (int v = 0; v < kVelocities; ++v) {
-            for (int a = 0; a < kTrials; ++a) {
-                const int vx = std::clamp<int>(v / kSpeeds - MaxSpeed + TrialOrder[a].dvx,
-                                               -MaxSpeed, MaxSpeed);
-                const int vy = std::clamp<int>(v % kSpeeds - MaxSpeed + TrialOrder[a].dvy,
-                                               -MaxSpeed, MaxSpeed);
-                const int w = (vx + MaxSpeed) * kSpeeds + (vy + MaxSpeed);
-                next_[Index(v)][Index(a)] =
-                    Velocity{vx != 0 && vy != 0 ? w : -1, vx * width_ + vy};
-                auto& from = from_[Index(w)];
-                if (vx != 0 && vy != 0 && std::find(from.begin(), from.end(), v) == from.end()) {
-                    from.push_back(v);
+            const int vx = v / kSpeeds - MaxSpeed, vy = v % kSpeeds - MaxSpeed;
+            if (vx != 0 && vy != 0) {
+                of[Index(slot)] = Velocity{vx, vy};
+                slotOf[Index(v)] = slot++;
+            }
+        }
+        of[kStandingSlot] = Velocity{0, 0};
+        slotOf[Index(MaxSpeed * kSpeeds + MaxSpeed)] = kStandingSlot;
+        for (int v = 0; v < kSlots; ++v) {
+            const Velocity here = of[Index(v)];
+            for (const Acceleration a : TrialOrder) {
+                const int vx = std::clamp<int>(here.vx + a.dvx, -MaxSpeed, MaxSpeed);
+                const int vy = std::clamp<int>(here.vy + a.dvy, -MaxSpeed, MaxSpeed);
+                if (vx == 0 || vy == 0) {
+                    continue;
+                }
+                const int w = slotOf[Index((vx + MaxSpeed) * kSpeeds + vy + MaxSpeed)];
+                if (!from[Index(w)].Has(v)) {
+                    from[Index(w)].Add(v);
+                    next[Index(v)][Index(nextCount[Index(v)]++)] = w;
                 }
             }
         }
     }
 
-    int Size() const { return rows_ * cols_ * kVelocities; }
-
-    std::int32_t Standing(GridPos p) const {
-        return ((p.row - 1) * cols_ + (p.col - 1)) * kVelocities + kStanding;
+    int SlotOf(const CarState& c) const {
+        return slotOf[Index((c.vx + MaxSpeed) * kSpeeds + c.vy + MaxSpeed)];
     }
+};
 
-    std::int32_t StateOf(const CarState& c) const {
-        return ((c.pos.row - 1) * cols_ + (c.pos.col - 1)) * kVelocities +
-               (c.vx + MaxSpeed) * kSpeeds + (c.vy + MaxSpeed);
+const VelocityTables& Tables() {
+    static const VelocityTables tables;
+    return tables;
+}
+
+// The sets of cells of every slot, one after the other; per slot the rows that may hold a cell
+// (every row outside them is empty), and which slots are not empty.
+struct SlotSets {
+    static constexpr int kNone = 1 << 30;
+    std::vector<Row> rows;
+    std::array<int, kSlots> lo{}, hi{};  // lo > hi: empty, as kNone and -1
+    SlotMask full;
+    int stride = 0;
+
+    void Size(int rowCount) {
+        stride = rowCount;
+        rows.assign(Index(kSlots * stride), kEmpty);
+        lo.fill(kNone);
+        hi.fill(-1);
+        full = SlotMask{};
     }
-
-    static bool IsStanding(std::int32_t state) { return state % kVelocities == kStanding; }
-
-    Outcome Try(std::int32_t state, int trial) const {
-        const int position = state / kVelocities, v = state % kVelocities;
-        const Velocity next = next_[Index(v)][Index(trial)];
-        if (next.index < 0) {
-            return Outcome{Kind::None, state};
+    Row* Of(int slot) { return rows.data() + Index(slot * stride); }
+    const Row* Of(int slot) const { return rows.data() + Index(slot * stride); }
+    bool Empty(int slot) const { return !full.Has(slot); }
+    // Widens the rows a slot may hold to include from..to.
+    void Widen(int slot, int from, int to) {
+        lo[Index(slot)] = std::min(lo[Index(slot)], from);
+        hi[Index(slot)] = std::max(hi[Index(slot)], to);
+        full.Add(slot);
+    }
+    // Narrows the rows of a slot to its first and last row that hold a cell.
+    void Trim(int slot) {
+        const Row* set = Of(slot);
+        int& l = lo[Index(slot)];
+        int& h = hi[Index(slot)];
+        while (l <= h && !set[l]) {
+            ++l;
         }
-        const std::size_t at = Index(padded_[Index(position)] + next.step);
-        switch (kinds_[at]) {
-            case Kind::None:
-                break;
-            case Kind::Crash:
-                // A crash stops the car where it stands; standing, it changes nothing.
-                if (v != kStanding) {
-                    return Outcome{Kind::Crash, position * kVelocities + kStanding};
-                }
-                break;
-            case Kind::Move:
-            case Kind::Finish:
-                return Outcome{kinds_[at], position_[at] * kVelocities + next.index};
+        while (h >= l && !set[h]) {
+            --h;
         }
-        return Outcome{Kind::None, state};
+        if (l > h) {
+            l = kNone;
+            h = -1;
+            full.Remove(slot);
+        }
     }
+    // Empties every slot, writing the rows it may hold only.
+    void Clear() {
+        full.ForEach([&](int v) {
+            std::fill(Of(v) + lo[Index(v)], Of(v) + hi[Index(v)] + 1, kEmpty);
+            lo[Index(v)] = kNone;
+            hi[Index(v)] = -1;
+        });
+        full = SlotMask{};
+    }
+    // Forgets the rows of every slot, which the caller has emptied.
+    void Forget() {
+        lo.fill(kNone);
+        hi.fill(-1);
+        full = SlotMask{};
+    }
+};
 
-    // Calls visit(s) for every state s from which one acceleration moves the car into `state`
-    // or, when `state` is a landing on a "C", onto that landing (with the same velocity).
-    template <typename Visit>
-    void ForEachMoveInto(std::int32_t state, Visit visit) const {
-        const int position = state / kVelocities, w = state % kVelocities;
-        const std::int32_t source = position_[Index(padded_[Index(position)] - Step(w))];
-        if (source >= 0) {
-            for (const int v : from_[Index(w)]) {
-                visit(source * kVelocities + v);
+// Sets of cells per layer and slot, each as the block of its rows from lo on: slot `v` of layer
+// `k` is count[k * kSlots + v] rows from row lo[...], kept from cells[first[...]] on.
+struct LayerSets {
+    std::vector<std::uint32_t> first;
+    std::vector<std::int16_t> lo, count;
+    std::vector<Row> cells;
+
+    void Reset() {
+        first.clear();
+        lo.clear();
+        count.clear();
+        cells.clear();
+    }
+    void Store(int layer, int slot, const Row* set, int from, int to) {
+        const std::size_t at = Index(layer * kSlots + slot);
+        if (at >= first.size()) {
+            first.resize(Index((layer + 1) * kSlots), 0);
+            lo.resize(Index((layer + 1) * kSlots), 0);
+            count.resize(Index((layer + 1) * kSlots), 0);
+        }
+        first[at] = static_cast<std::uint32_t>(cells.size());
+        lo[at] = static_cast<std::int16_t>(from);
+        count[at] = static_cast<std::int16_t>(to - from + 1);
+        cells.insert(cells.end(), set + from, set + to + 1);
+    }
+    // Calls f(row, cells) for every stored row of a layer's slot.
+    template <typename F>
+    void ForEach(int layer, int slot, F f) const {
+        const std::size_t at = Index(layer * kSlots + slot);
+        if (at < first.size()) {
+            for (int i = 0; i < count[at]; ++i) {
+                f(lo[at] + i, cells[first[at] + Index(i)]);
             }
         }
     }
+    bool Has(int layer, int slot, int r, Row cell) const {
+        const std::size_t at = Index(layer * kSlots + slot);
+        return at < first.size() && r >= lo[at] && r < lo[at] + count[at] &&
+               static_cast<bool>(cells[first[at] + Index(r - lo[at])] & cell);
+    }
+};
+
+// The memory of the search, sized by the largest map it has met and kept from one call to the
+// next: after the first calls on a map of a size, a call allocates only the route it returns.
+class ExactSearch {
+  public:
+    std::optional<ExactRoute> Find(const RaceState& s, SearchObserver* observer);
 
   private:
-    template <typename T>
-    static std::size_t Index(T i) {
-        return static_cast<std::size_t>(i);
-    }
-    // The move of velocity w in cells of the padded grid.
-    int Step(int w) const { return (w / kSpeeds - MaxSpeed) * width_ + (w % kSpeeds - MaxSpeed); }
+    void Prepare(const RaceState& s);
+    bool Forward(GridPos start, SearchObserver* observer);
+    void Tell(int moves, SearchObserver& observer);
+    void MoveSlot(int w, bool standing, bool land, int layer);
+    void Land(int w, int layer);
+    void Backward();
+    void Forget(int layer);
 
-    int rows_, cols_, width_;
-    std::vector<Kind> kinds_;             // per cell of the padded grid: what landing there is
-    std::vector<std::int32_t> padded_;    // per position: its cell of the padded grid
-    std::vector<std::int32_t> position_;  // per cell of the padded grid: its position, or -1
-    struct Velocity {
-        int index;  // -1 for a component 0
-        int step;   // the move it makes in cells of the padded grid
-    };
-    // Per velocity and trial the new velocity.
-    std::array<std::array<Velocity, kTrials>, kVelocities> next_{};
-    // Per new velocity the velocities that one trial turns into it.
-    std::array<std::vector<int>, kVelocities> from_;
+    int stride_ = 0;  // rows of the padded grid
+    int length_ = 0;  // of a shortest route
+    bool finished_ = false;
+    // Per row of the padded grid: the landings that continue the route, those on a "C", and
+    // those on an "X", where the car crashes; the rows that may hold a "C".
+    std::vector<Row> open_, finish_, wall_;
+    int finishLo_ = 0, finishHi_ = -1;
+    // The pass forward: the states of layer k (current_) and k + 1 (next_), and every state
+    // reached; the cells whose car crashes in layer k.
+    std::array<SlotSets, 2> layer_;
+    SlotSets* current_ = &layer_[0];
+    SlotSets* next_ = &layer_[1];
+    SlotSets reached_;
+    std::vector<Row> crash_;
+    int crashLo_ = 0, crashHi_ = -1;
+    std::vector<Row> union_;  // the cells of the slots that turn into one
+    LayerSets layers_;        // every layer's states
+    // For an observer: the cells that a state of the layers so far stands on, those of the next
+    // layer, and of these the ones first reached as positions.
+    std::vector<Row> cellsReached_, cellsNext_;
+    std::vector<GridPos> firstReached_;
+    // The pass back: the states on a shortest route of layers k + 1 and k, and of every layer.
+    std::array<SlotSets, 2> route_;
+    LayerSets onRoute_;
 };
 
+void ExactSearch::Prepare(const RaceState& s) {
+    stride_ = s.rows + 2 * kRowMargin + 1;
+    open_.assign(Index(stride_), kEmpty);
+    finish_.assign(Index(stride_), kEmpty);
+    wall_.assign(Index(stride_), kEmpty);
+    finishLo_ = stride_;
+    finishHi_ = -1;
+    // Moves land on rows 1..rows-1 and columns 1..cols-1 only.
+    for (int r = 1; r < s.rows; ++r) {
+        std::uint64_t open[2] = {0, 0}, finish[2] = {0, 0}, wall[2] = {0, 0};
+        const char* line = &s.map.At(r, 1, "FindExactRoute (map index)");
+        for (int c = 1; c < s.cols; ++c) {
+            const char ch = line[c - 1];
+            const int bit = c + kColumnBit;
+            const std::uint64_t cell = std::uint64_t{1} << (bit % 64);
+            const bool isWall = ch == WallChar, isFinish = ch == FinishChar;
+            wall[bit / 64] |= isWall ? cell : 0;
+            finish[bit / 64] |= isFinish ? cell : 0;
+            open[bit / 64] |= isWall || isFinish ? 0 : cell;
+        }
+        const std::size_t at = Index(r + kRowMargin);
+        open_[at] = Row{Lanes{open[0], open[1]}};
+        finish_[at] = Row{Lanes{finish[0], finish[1]}};
+        wall_[at] = Row{Lanes{wall[0], wall[1]}};
+        if ((finish[0] | finish[1]) != 0) {
+            finishLo_ = std::min(finishLo_, r + kRowMargin);
+            finishHi_ = r + kRowMargin;
+        }
+    }
+    if (reached_.stride != stride_) {
+        for (SlotSets* sets : {&layer_[0], &layer_[1], &reached_, &route_[0], &route_[1]}) {
+            sets->Size(stride_);
+        }
+        crash_.assign(Index(stride_), kEmpty);
+        union_.assign(Index(stride_), kEmpty);
+    } else {
+        current_->Clear();
+        next_->Clear();
+        reached_.Clear();
+    }
+    layers_.Reset();
+    onRoute_.Reset();
+    finished_ = false;
+}
+
+// Moves into next_ slot w the cells of the moving slots that a trial turns into w (with
+// `standing`, those of the standing slot instead), each by w. A moving state whose move lands on
+// an "X" crashes: its cell goes into crash_. With `land` the moved cells are landed at once (see
+// Land); else every one is kept, landing or not.
+void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
+    const VelocityTables& t = Tables();
+    SlotMask sources = t.from[Index(w)] & current_->full;
+    if (standing) {
+        const bool still = sources.Has(kStandingSlot);
+        sources = SlotMask{};
+        if (still) {
+            sources.Add(kStandingSlot);
+        }
+    } else {
+        sources.Remove(kStandingSlot);
+    }
+    if (!sources.Any()) {
+        return;
+    }
+    const Row* set[kSlots];
+    int n = 0, lo = stride_, hi = -1;
+    sources.ForEach([&](int v) {
+        set[n++] = current_->Of(v);
+        lo = std::min(lo, current_->lo[Index(v)]);
+        hi = std::max(hi, current_->hi[Index(v)]);
+    });
+    // The union of the sources first, one source at a time (none for one source).
+    const Row* unite = set[0];
+    if (n > 1) {
+        Row* u = union_.data();
+        const Row* first = set[0];
+        const Row* second = set[1];
+        for (int r = lo; r <= hi; ++r) {
+            u[r] = first[r] | second[r];
+        }
+        for (int i = 2; i < n; ++i) {
+            const Row* source = set[i];
+            for (int r = lo; r <= hi; ++r) {
+                u[r] |= source[r];
+            }
+        }
+        unite = u;
+    }
+    const Velocity vel = t.of[Index(w)];
+    Row* to = next_->Of(w) + vel.vx;
+    Row* seen = reached_.Of(w) + vel.vx;
+    const Row* wall = wall_.data() + vel.vx;
+    const Row* open = open_.data() + vel.vx;
+    const Row* fin = finish_.data() + vel.vx;
+    Row finish = kEmpty;
+    int newLo = stride_, newHi = -1;
+    for (int r = lo; r <= hi; ++r) {
+        if (!unite[r]) {
+            continue;
+        }
+        const Row moved = Shift(unite[r], vel.vy);
+        // Standing still never crashes.
+        if (!standing) {
+            if (const Row hit = moved & wall[r]) {
+                crash_[Index(r)] |= Shift(hit, -vel.vy);
+                crashLo_ = std::min(crashLo_, r);
+                crashHi_ = std::max(crashHi_, r);
+            }
+        }
+        if (land) {
+            finish |= moved & fin[r];
+            const Row landed = moved & open[r] & ~seen[r];
+            if (!landed) {
+                continue;
+            }
+            to[r] = landed;
+            seen[r] |= landed;
+        } else {
+            to[r] |= moved;
+        }
+        newLo = std::min(newLo, r);
+        newHi = r;
+    }
+    finished_ = finished_ || static_cast<bool>(finish);
+    if (newLo <= newHi) {
+        next_->Widen(w, newLo + vel.vx, newHi + vel.vx);
+        if (land) {
+            reached_.Widen(w, newLo + vel.vx, newHi + vel.vx);
+            layers_.Store(layer, w, next_->Of(w), next_->lo[Index(w)], next_->hi[Index(w)]);
+        }
+    }
+}
+
+// Keeps of next_ slot w the landings that continue the route and were not reached with w
+// before, and stores them as layer `layer`; notes a landing on a "C".
+void ExactSearch::Land(int w, int layer) {
+    if (next_->Empty(w)) {
+        return;
+    }
+    Row* to = next_->Of(w);
+    Row* seen = reached_.Of(w);
+    Row finish = kEmpty;
+    for (int r = next_->lo[Index(w)]; r <= next_->hi[Index(w)]; ++r) {
+        finish |= to[r] & finish_[Index(r)];
+        const Row landed = to[r] & open_[Index(r)] & ~seen[r];
+        to[r] = landed;
+        seen[r] |= landed;
+    }
+    finished_ = finished_ || static_cast<bool>(finish);
+    next_->Trim(w);
+    if (!next_->Empty(w)) {
+        reached_.Widen(w, next_->lo[Index(w)], next_->hi[Index(w)]);
+        layers_.Store(layer, w, to, next_->lo[Index(w)], next_->hi[Index(w)]);
+    }
+}
+
+// Layer by layer, the states first reached with k moves. Per moving slot w the cells of layer
+// k + 1 are those of the slots that one trial turns into w, moved by w, on a landing that
+// continues the route and not reached with w before. A moving state whose trial lands on an
+// "X" crashes: its cell, standing still, joins layer k unless it stood still in an earlier one.
+// Ends at the first layer from which a move lands on a "C" (true, with length_ set) or when a
+// layer reaches nothing new.
+bool ExactSearch::Forward(GridPos start, SearchObserver* observer) {
+    const VelocityTables& t = Tables();
+    SlotMask fedByStanding;
+    for (int i = 0; i < t.nextCount[kStandingSlot]; ++i) {
+        fedByStanding.Add(t.next[kStandingSlot][Index(i)]);
+    }
+    // Layer 0: the start standing still, nothing moving.
+    if (observer != nullptr) {
+        cellsReached_.assign(Index(stride_), kEmpty);
+        cellsNext_.assign(Index(stride_), kEmpty);
+        cellsReached_[Index(start.row + kRowMargin)] = Bit(start.col);
+    }
+    crash_[Index(start.row + kRowMargin)] = Bit(start.col);
+    crashLo_ = crashHi_ = start.row + kRowMargin;
+    for (int k = 0;; ++k) {
+        // next_ is empty; current_ holds the moving states of layer k. Their moves; those of the
+        // slots that standing states feed too wait for them.
+        for (int w = 0; w < kMoving; ++w) {
+            if ((t.from[Index(w)] & current_->full).Any()) {
+                MoveSlot(w, false, !fedByStanding.Has(w), k + 1);
+            }
+        }
+        // The standing states of layer k: its crashes.
+        Row* still = current_->Of(kStandingSlot);
+        Row* stillSeen = reached_.Of(kStandingSlot);
+        int lo = stride_, hi = -1;
+        for (int r = crashLo_; r <= crashHi_; ++r) {
+            const Row n = crash_[Index(r)] & ~stillSeen[r];
+            crash_[Index(r)] = kEmpty;
+            if (n) {
+                still[r] = n;
+                stillSeen[r] |= n;
+                lo = std::min(lo, r);
+                hi = r;
+            }
+        }
+        crashLo_ = stride_;
+        crashHi_ = -1;
+        if (lo <= hi) {
+            current_->Widen(kStandingSlot, lo, hi);
+            reached_.Widen(kStandingSlot, lo, hi);
+            layers_.Store(k, kStandingSlot, still, lo, hi);
+        }
+        fedByStanding.ForEach([&](int w) {
+            MoveSlot(w, true, false, k + 1);
+            Land(w, k + 1);
+        });
+        if (observer != nullptr && (finished_ || next_->full.Any())) {
+            Tell(k + 1, *observer);
+        }
+        if (finished_) {
+            length_ = k + 1;
+            return true;
+        }
+        current_->Clear();
+        if (!next_->full.Any()) {
+            return false;
+        }
+        std::swap(current_, next_);
+    }
+}
+
+// Tells the observer the cells that the states of layer `moves` (in next_) stand on, and when
+// the layer before has a move onto a "C", that "C", but for those reached with fewer moves.
+void ExactSearch::Tell(int moves, SearchObserver& observer) {
+    const VelocityTables& t = Tables();
+    int lo = stride_, hi = -1;
+    next_->full.ForEach([&](int w) {
+        const Row* set = next_->Of(w);
+        for (int r = next_->lo[Index(w)]; r <= next_->hi[Index(w)]; ++r) {
+            cellsNext_[Index(r)] |= set[r];
+        }
+        lo = std::min(lo, next_->lo[Index(w)]);
+        hi = std::max(hi, next_->hi[Index(w)]);
+    });
+    if (finished_) {
+        // The landings on a "C", found again from layer k: moving and standing states alike.
+        for (int w = 0; w < kMoving; ++w) {
+            const Velocity vel = t.of[Index(w)];
+            (t.from[Index(w)] & current_->full).ForEach([&](int v) {
+                const Row* set = current_->Of(v);
+                for (int r = current_->lo[Index(v)]; r <= current_->hi[Index(v)]; ++r) {
+                    const Row landed = Shift(set[r], vel.vy) & finish_[Index(r + vel.vx)];
+                    if (landed) {
+                        cellsNext_[Index(r + vel.vx)] |= landed;
+                        lo = std::min(lo, r + vel.vx);
+                        hi = std::max(hi, r + vel.vx);
+                    }
+                }
+            });
+        }
+    }
+    firstReached_.clear();
+    for (int r = lo; r <= hi; ++r) {
+        const Row fresh = cellsNext_[Index(r)] & ~cellsReached_[Index(r)];
+        cellsReached_[Index(r)] |= fresh;
+        cellsNext_[Index(r)] = kEmpty;
+        for (int lane = 0; lane < 2; ++lane) {
+            for (std::uint64_t bits = fresh.bits[lane]; bits != 0; bits &= bits - 1) {
+                const int col = lane * 64 + std::countr_zero(bits) - kColumnBit;
+                firstReached_.push_back(
+                    GridPos{static_cast<Int16>(r - kRowMargin), static_cast<Int16>(col)});
+            }
+        }
+    }
+    observer.MovesReached(moves, firstReached_);
+}
+
+// Takes the states of a layer out of reached_.
+void ExactSearch::Forget(int layer) {
+    for (int v = 0; v < kSlots; ++v) {
+        Row* seen = reached_.Of(v);
+        layers_.ForEach(layer, v, [&](int r, Row cells) { seen[r] = seen[r] & ~cells; });
+    }
+}
+
+// Layer by layer from the last, the states that lie on a shortest route: one of the last layer
+// when one of its trials lands on a "C"; one of an earlier layer k when one of its trials moves
+// to such a state of layer k + 1; and a moving one also when it crashes into such a standing
+// state of layer k. A state that one trial takes to such a state of layer k + 1 and that was
+// reached with k moves or fewer was reached with exactly k (with fewer, a shorter route would
+// pass through it), so these are found among reached_ once every later layer is taken out of it.
+void ExactSearch::Backward() {
+    const VelocityTables& t = Tables();
+    const int last = length_ - 1;
+    SlotSets* later = &route_[0];
+    SlotSets* here = &route_[1];
+    Forget(length_);
+    for (int k = last; k >= 0; --k) {
+        // The states that a move takes onto a route, or onto a "C".
+        auto pushBack = [&](int w, const Row* target, int lo, int hi) {
+            const Velocity vel = t.of[Index(w)];
+            for (int r = lo; r <= hi; ++r) {
+                if (!target[r]) {
+                    continue;
+                }
+                const Row back = Shift(target[r], -vel.vy);
+                const int from = r - vel.vx;
+                t.from[Index(w)].ForEach([&](int v) {
+                    if (const Row on = back & reached_.Of(v)[from]) {
+                        here->Of(v)[from] |= on;
+                        here->Widen(v, from, from);
+                    }
+                });
+            }
+        };
+        if (k == last) {
+            for (int w = 0; w < kMoving; ++w) {
+                pushBack(w, finish_.data(), finishLo_, finishHi_);
+            }
+        } else {
+            later->full.ForEach([&](int w) {
+                if (w != kStandingSlot) {
+                    pushBack(w, later->Of(w), later->lo[Index(w)], later->hi[Index(w)]);
+                }
+            });
+        }
+        // The moving states that crash into a standing state on a route.
+        const Row* still = here->Of(kStandingSlot);
+        for (int r = here->lo[kStandingSlot]; r <= here->hi[kStandingSlot]; ++r) {
+            if (!still[r]) {
+                continue;
+            }
+            for (int v = 0; v < kMoving; ++v) {
+                const Row candidates = still[r] & reached_.Of(v)[r];
+                if (!candidates) {
+                    continue;
+                }
+                Row crashes = kEmpty;
+                for (int i = 0; i < t.nextCount[Index(v)]; ++i) {
+                    const Velocity vel = t.of[Index(t.next[Index(v)][Index(i)])];
+                    crashes |= Shift(wall_[Index(r + vel.vx)], -vel.vy);
+                }
+                if (const Row on = candidates & crashes) {
+                    here->Of(v)[r] |= on;
+                    here->Widen(v, r, r);
+                }
+            }
+        }
+        here->full.ForEach([&](int v) {
+            onRoute_.Store(k, v, here->Of(v), here->lo[Index(v)], here->hi[Index(v)]);
+        });
+        later->Clear();
+        std::swap(later, here);
+        Forget(k);
+    }
+    later->Clear();
+    // Every layer is out of reached_ now: it is empty.
+    reached_.Forget();
+}
+
+// The walk from the start that takes, at every state, the first outcome in trial order that
+// stays on a shortest route.
+std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, SearchObserver* observer) {
+    if (s.start.row < 1 || s.start.row > s.rows || s.start.col < 1 || s.start.col > s.cols) {
+        return std::nullopt;
+    }
+    Prepare(s);
+    if (!Forward(s.start, observer)) {
+        return std::nullopt;
+    }
+    Backward();
+    const VelocityTables& t = Tables();
+    auto onRoute = [&](int layer, const CarState& c) {
+        return layer < length_ &&
+               onRoute_.Has(layer, t.SlotOf(c), c.pos.row + kRowMargin, Bit(c.pos.col));
+    };
+    ExactRoute route;
+    route.cells.push_back(s.start);
+    CarState at{s.start, 0, 0};
+    for (int k = 0;;) {
+        MoveOutcome o{OutcomeKind::None, at, false, at.pos};
+        for (int trial = 0; trial < kTrials; ++trial) {
+            o = OutcomeOf(s, at, trial);
+            const bool stays = o.kind == OutcomeKind::Crash  ? onRoute(k, o.to)
+                               : o.kind == OutcomeKind::None ? false
+                               : o.finish                    ? k + 1 == length_
+                                                             : onRoute(k + 1, o.to);
+            if (stays) {
+                break;
+            }
+        }
+        at = o.to;
+        if (o.kind == OutcomeKind::Crash) {
+            continue;
+        }
+        route.moves.push_back(Move{at.vx, at.vy});
+        route.cells.push_back(at.pos);
+        if (o.finish) {
+            return route;
+        }
+        ++k;
+    }
+}
+
 }  // namespace
+
+std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer) {
+    static ExactSearch search;
+    return search.Find(s, observer);
+}
+
+std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
+    return FindExactRoute(s, nullptr);
+}
 
 MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial) {
     const Acceleration a = TrialOrder[trial];
@@ -162,154 +716,6 @@ MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial) {
     return MoveOutcome{OutcomeKind::Move,
                        CarState{aim, static_cast<Int16>(vx), static_cast<Int16>(vy)},
                        ch == FinishChar, aim};
-}
-
-// Three passes. Forward, breadth first and layer by layer, the fewest moves from the start to
-// every state (a crash joins the layer it starts from), up to the first layer from which a move
-// lands on a "C": that layer + 1 is the length of a shortest route. Backward from those landings,
-// which states lie on a shortest route: a state of layer k does when one of its outcomes lands on
-// a "C" (k being the last layer), moves to such a state of layer k + 1, or crashes into such a
-// state of layer k. Last, the walk from the start that takes the first outcome in trial order
-// that stays on a shortest route.
-std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer) {
-    if (s.start.row < 1 || s.start.row > s.rows || s.start.col < 1 || s.start.col > s.cols) {
-        return std::nullopt;
-    }
-    const StateSpace space(s);
-    const std::int32_t start = space.Standing(s.start);
-
-    std::vector<std::int32_t> layer(static_cast<std::size_t>(space.Size()), kUnreached);
-    std::vector<std::int32_t> current, next{start};
-    std::vector<std::int32_t> landings;  // on a "C", from the last layer
-    layer[static_cast<std::size_t>(start)] = 0;
-    // For the observer: the cells that a state of the layers so far stands on, and those that
-    // the last layer reached first.
-    std::vector<bool> cellReached;
-    std::vector<GridPos> firstReached;
-    if (observer != nullptr) {
-        cellReached.assign(static_cast<std::size_t>(space.Size() / kVelocities), false);
-        cellReached[static_cast<std::size_t>(start / kVelocities)] = true;
-    }
-    auto noteReached = [&](std::int32_t state) {
-        const int position = state / kVelocities;
-        if (!cellReached[static_cast<std::size_t>(position)]) {
-            cellReached[static_cast<std::size_t>(position)] = true;
-            // Positions are numbered row by row over the map.
-            const int cols = s.cols;
-            firstReached.push_back(GridPos{static_cast<Int16>(position / cols + 1),
-                                           static_cast<Int16>(position % cols + 1)});
-        }
-    };
-    int length = 0;  // of a shortest route; 0 while none is known
-    for (int k = 0; !next.empty() && length == 0; ++k) {
-        current.swap(next);
-        next.clear();
-        // Crashes append to the layer while it is scanned.
-        for (std::size_t i = 0; i < current.size(); ++i) {
-            const std::int32_t here = current[i];
-            for (int trial = 0; trial < kTrials; ++trial) {
-                const Outcome o = space.Try(here, trial);
-                if (o.kind == Kind::Finish) {
-                    length = k + 1;
-                    landings.push_back(o.to);
-                } else if (o.kind != Kind::None) {
-                    std::int32_t& toLayer = layer[static_cast<std::size_t>(o.to)];
-                    if (toLayer == kUnreached) {
-                        toLayer = o.kind == Kind::Crash ? k : k + 1;
-                        (o.kind == Kind::Crash ? current : next).push_back(o.to);
-                    }
-                }
-            }
-        }
-        if (observer != nullptr && (!next.empty() || !landings.empty())) {
-            firstReached.clear();
-            for (const std::int32_t state : next) {
-                noteReached(state);
-            }
-            for (const std::int32_t landing : landings) {
-                noteReached(landing);
-            }
-            observer->MovesReached(k + 1, firstReached);
-        }
-    }
-    if (length == 0) {
-        return std::nullopt;
-    }
-
-    current = {};
-    next = {};
-
-    std::vector<bool> onRoute(static_cast<std::size_t>(space.Size()), false);
-    std::vector<std::int32_t> found;  // on a shortest route, each state once
-    // Marks `from` when it lies in layer k and one of its trials has the outcome (kind, to).
-    auto mark = [&](std::int32_t from, int k, Kind kind, std::int32_t to) {
-        if (layer[static_cast<std::size_t>(from)] != k || onRoute[static_cast<std::size_t>(from)]) {
-            return;
-        }
-        for (int trial = 0; trial < kTrials; ++trial) {
-            const Outcome o = space.Try(from, trial);
-            if (o.kind == kind && o.to == to) {
-                onRoute[static_cast<std::size_t>(from)] = true;
-                found.push_back(from);
-                return;
-            }
-        }
-    };
-    std::sort(landings.begin(), landings.end());
-    landings.erase(std::unique(landings.begin(), landings.end()), landings.end());
-    for (const std::int32_t landing : landings) {
-        space.ForEachMoveInto(landing, [&](std::int32_t from) {
-            mark(from, length - 1, Kind::Finish, landing);
-        });
-    }
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const std::int32_t to = found[i];
-        const int k = layer[static_cast<std::size_t>(to)];
-        if (StateSpace::IsStanding(to)) {
-            // Every moving state of the same cell that can crash, in the same layer.
-            const std::int32_t cell = to - to % kVelocities;
-            for (std::int32_t v = 0; v < kVelocities; ++v) {
-                mark(cell + v, k, Kind::Crash, to);
-            }
-        }
-        if (k > 0) {
-            space.ForEachMoveInto(to, [&](std::int32_t from) { mark(from, k - 1, Kind::Move, to); });
-        }
-    }
-
-    ExactRoute route;
-    route.cells.push_back(s.start);
-    CarState at{s.start, 0, 0};
-    for (int k = 0;;) {
-        MoveOutcome o{OutcomeKind::None, at, false, at.pos};
-        for (int trial = 0; trial < kTrials; ++trial) {
-            o = OutcomeOf(s, at, trial);
-            bool stays = false;
-            if (o.kind == OutcomeKind::Move && o.finish) {
-                stays = k + 1 == length;
-            } else if (o.kind != OutcomeKind::None) {
-                const auto to = static_cast<std::size_t>(space.StateOf(o.to));
-                stays = layer[to] == (o.kind == OutcomeKind::Crash ? k : k + 1) && onRoute[to];
-            }
-            if (stays) {
-                break;
-            }
-        }
-        at = o.to;
-        if (o.kind == OutcomeKind::Crash) {
-            continue;
-        }
-        route.moves.push_back(Move{at.vx, at.vy});
-        route.cells.push_back(at.pos);
-        if (o.finish) {
-            return route;
-        }
-        ++k;
-    }
-}
-
-std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
-    return FindExactRoute(s, nullptr);
 }
 
 }  // namespace gridrace

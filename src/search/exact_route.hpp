@@ -56,7 +56,8 @@ struct ExactRoute {
 //
 // Of all shortest routes this is the one that, at every state, takes the first acceleration in
 // trial order whose outcome still lies on a shortest route. Returns nothing when no route exists
-// or the map has no start. The working memory is allocated here, for the call alone.
+// or the map has no start. The working memory is sized by the largest map searched so far and
+// kept for the next call; one search runs at a time.
 std::optional<ExactRoute> FindExactRoute(const RaceState& s);
 // The same, telling `observer` the cells that each number of moves reaches first.
 std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer);
