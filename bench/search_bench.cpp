@@ -322,7 +322,7 @@ const bool registered = [] {
     const std::pair<const char*, ExactFinder> finders[] = {
         {"Exact/", FindExactRoute},
         {"ExactByState/", FindExactRouteByState},
-        {"ExactPlain/", FindPlainExactRoute},
+        {"ExactPlain/", [](const RaceState& s) { return FindPlainExactRoute(s); }},
     };
     for (const auto& [name, track] : tracks) {
         for (const auto& [prefix, find] : finders) {
