@@ -22,6 +22,7 @@
 #include "screen_support.hpp"
 #include "search_support.hpp"
 #include "test_support.hpp"
+#include "tracks.hpp"
 #include "watch/watch.hpp"
 
 namespace gridrace {
@@ -202,22 +203,28 @@ std::string ScreenDifference(const Screen& got, const Screen& want) {
 }
 
 struct WatchCase {
-    const char* example;
+    std::string name;
+    std::string track;
     bool shortest;
 };
 
+WatchCase Example(const char* name, bool shortest) {
+    return {name, test::ReadFile(test::SourceDir() + "/examples/" + name + "/mapa11.txt"), shortest};
+}
+
 TEST(Watch, FramesMarkEachRoundAndMoveCountAndTheRunEndsAsUnwatched) {
     const WatchCase cases[] = {
-        {"twist", false},   // the search finds the route
-        {"corner", false},  // the search gives up: the exact search follows
-        {"loop", true},     // the exact search alone
-        {"pen", false},     // no route at all: the frames end with the exact search
-        {"edge", false},    // a run-time error stop in the search
+        Example("twist", false),   // the search finds the route
+        Example("corner", false),  // the search gives up: the exact search follows
+        Example("loop", true),     // the exact search alone
+        Example("pen", false),     // no route at all: the frames end with the exact search
+        Example("edge", false),    // a run-time error stop in the search
+        // The step limit gives the search up in the middle of a round, which is a frame too.
+        {"a chain of 255 moves", test::ZigZagChain(test::ChainCells, 255).track, false},
     };
     for (const WatchCase& c : cases) {
-        SCOPED_TRACE(c.example);
-        const std::string track =
-            test::ReadFile(test::SourceDir() + "/examples/" + c.example + "/mapa11.txt");
+        SCOPED_TRACE(c.name);
+        const std::string& track = c.track;
         const std::vector<std::string> lines = TrackLines(track);
         const int cellSize = 480 / static_cast<int>(lines[0].size());
         const std::unique_ptr<Screen> map = test::MapScreen(lines);
