@@ -6,11 +6,17 @@
 //   as a share of one core;
 // - held: canvas updates a second while the left button is held (the trace goes round again and
 //   again after the route is written), over 3 s;
+// - traced runs: the renderer's memory (the proportional set size of chromium's renderer
+//   processes, after a garbage collection) after one traced run and after 100 more in the same
+//   tab, each run traced with the left button held and ended with End;
 // - size: gridrace.wasm and gridrace.js, as they are and gzip -9 compressed.
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { framePainted, frames, launchBrowser, screenCentre, serve } from '../tests/web/support.mjs';
+import {
+  framePainted, frames, launchBrowser, runEnded, runPainted, runsStarted, screenCentre, serve, statusIs,
+} from '../tests/web/support.mjs';
 
 const site = process.argv[2] || 'build-web/site';
 const server = await serve(site);
@@ -66,6 +72,68 @@ const rate = (await frames(page) - counted) / ((Date.now() - heldFrom) / 1000);
 await page.mouse.up();
 console.log(`left button held: ${rate.toFixed(1)} canvas updates a second`);
 await page.close();
+
+// The renderer processes of the browser, as the proportional set size from /proc, in MiB.
+function rendererMemory() {
+  const table = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,args='], { encoding: 'utf8' })
+    .trim().split('\n').map((line) => line.trim().split(/\s+/));
+  const mine = new Set([browser.process().pid]);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const [pid, ppid] of table) {
+      if (mine.has(Number(ppid)) && !mine.has(Number(pid))) {
+        mine.add(Number(pid));
+        grew = true;
+      }
+    }
+  }
+  let kib = 0;
+  for (const [pid, , ...args] of table) {
+    if (!mine.has(Number(pid)) || !args.includes('--type=renderer')) continue;
+    try {
+      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]);
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return kib / 1024;
+}
+
+{
+  const tab = await browser.newPage();
+  await tab.goto(`${server.url}?example=small`);
+  await statusIs(tab, 'waiting');
+  const centre = await screenCentre(tab);
+  const traced = async () => {
+    await tab.mouse.move(centre.x, centre.y);
+    await tab.mouse.down();
+    await tab.waitForSelector('#route-download');
+    await tab.mouse.up();
+    await tab.click('#end');
+    await runEnded(tab);
+  };
+  const collected = async () => {
+    const cdp = await tab.createCDPSession();
+    await cdp.send('HeapProfiler.collectGarbage');
+    await cdp.detach();
+    await new Promise((r) => setTimeout(r, 500));
+    return rendererMemory();
+  };
+  await traced();
+  const first = await collected();
+  for (let i = 0; i < 100; i++) {
+    const count = await runsStarted(tab);
+    await tab.click('#run');
+    await runPainted(tab, count);
+    await statusIs(tab, 'waiting');
+    await traced();
+  }
+  const last = await collected();
+  console.log(`100 traced runs: renderer ${first.toFixed(1)} MiB after the first, ${last.toFixed(1)} MiB after 100 more ` +
+              `(${(last - first).toFixed(1)} MiB)`);
+  await tab.close();
+}
 
 let raw = 0;
 let packed = 0;
