@@ -473,9 +473,15 @@
   let checkTimer = 0;
   let checks = 0;
 
-  function scheduleCheck(delay) {
+  function scheduleCheck(delay, deferred = 0) {
     clearTimeout(checkTimer);
     checkTimer = setTimeout(() => {
+      // A run that is starting goes first (for two seconds at most): its map is on the screen
+      // sooner.
+      if (run && !run.ended && statusLine.dataset.state === 'loading' && deferred < 100) {
+        scheduleCheck(20, deferred + 1);
+        return;
+      }
       const number = ++checks;
       instance(['--check'], track.bytes, {
         exit: (code, out) => {
