@@ -2,6 +2,8 @@
 // rounds kept by the plain rules of literal_reference.hpp and of the exact search kept by a
 // breadth-first walk of its own, and the run's results against the same run unwatched. In
 // process: the user ending a watched run, and the trace's pace and marker.
+#include "watch/watch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,6 @@
 #include "search_support.hpp"
 #include "test_support.hpp"
 #include "tracks.hpp"
-#include "watch/watch.hpp"
 
 namespace gridrace {
 namespace {
@@ -138,8 +139,8 @@ Record RecordMoves(const std::vector<std::string>& lines) {
                         tr >= rows || tc >= cols) {
                         continue;
                     }
-                    const char at = lines[static_cast<std::size_t>(tr - 1)]
-                                         [static_cast<std::size_t>(tc - 1)];
+                    const char at =
+                        lines[static_cast<std::size_t>(tr - 1)][static_cast<std::size_t>(tc - 1)];
                     if (at == 'X') {
                         if ((vx != 0 || vy != 0) && seen.insert({r, c, 0, 0}).second) {
                             layer.emplace_back(r, c, 0, 0);
@@ -209,7 +210,8 @@ struct WatchCase {
 };
 
 WatchCase Example(const char* name, bool shortest) {
-    return {name, test::ReadFile(test::SourceDir() + "/examples/" + name + "/mapa11.txt"), shortest};
+    return {name, test::ReadFile(test::SourceDir() + "/examples/" + name + "/mapa11.txt"),
+            shortest};
 }
 
 TEST(Watch, FramesMarkEachRoundAndMoveCountAndTheRunEndsAsUnwatched) {
@@ -296,14 +298,14 @@ TEST(Watch, AFrameThatCannotBeWrittenEndsTheFramesAndNothingElse) {
     test::WriteFile(dir / "mapa11.txt",
                     test::ReadFile(test::SourceDir() + "/examples/loop/mapa11.txt"));
     fs::create_directories(dir / "frames/frame-0003.png");
-    const test::ProcessResult run = test::RunGridrace(
-        {"--headless", "--watch", "--frames", "frames"}, dir.Path());
+    const test::ProcessResult run =
+        test::RunGridrace({"--headless", "--watch", "--frames", "frames"}, dir.Path());
     EXPECT_EQ(run.exitCode, 0);
     // The system's reason after the name ("Is a directory" on Linux), then the end of the frames.
     const std::size_t at = run.err.find("gridrace: cannot write frame 'frames/frame-0003.png': ");
     ASSERT_NE(at, std::string::npos) << run.err;
-    EXPECT_TRUE(run.err.substr(at, run.err.find('\n', at) - at)
-                    .ends_with("; no more frames are written"))
+    EXPECT_TRUE(
+        run.err.substr(at, run.err.find('\n', at) - at).ends_with("; no more frames are written"))
         << run.err;
     EXPECT_EQ(run.err.find("cannot write", run.err.find('\n', at)), std::string::npos) << run.err;
     EXPECT_EQ(test::DirectoryEntries(dir / "frames"),
@@ -336,8 +338,7 @@ private:
 };
 
 // The five-line example track: start (2, 2), finish (4, 5), squares of 81 pixels.
-const std::string kSmallTrack =
-    test::DosLines({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
+const std::string kSmallTrack = test::DosLines({"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"});
 
 struct InProcessRun {
     test::TempDir dir;

@@ -96,10 +96,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             int rateValue = 0;
             const char* const last = rate.data() + rate.size();
             const auto [end, ec] = std::from_chars(rate.data(), last, rateValue);
-            if (rate.empty() || ec != std::errc() || end != last ||
-                rateValue < MinWatchRate || rateValue > MaxWatchRate) {
-                return fail("--watch takes a rate of 1 to 240 frames a second, not '" + rate +
-                            "'");
+            if (rate.empty() || ec != std::errc() || end != last || rateValue < MinWatchRate ||
+                rateValue > MaxWatchRate) {
+                return fail("--watch takes a rate of 1 to 240 frames a second, not '" + rate + "'");
             }
             opt.watch = rateValue;
         } else if (a == "--frames") {
@@ -125,8 +124,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return ParseResult{opt, {}};
     }
     if (opt.check && (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot ||
-                      opt.messageBox || opt.drive || opt.movesFile || opt.watch ||
-                      opt.frames)) {
+                      opt.messageBox || opt.drive || opt.movesFile || opt.watch || opt.frames)) {
         return fail("--check takes no other option");
     }
     if (opt.drive && opt.shortest) {

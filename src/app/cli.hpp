@@ -22,7 +22,7 @@ struct Options {
     bool messageBox = false;
     bool drive = false;                    // the user drives the car
     std::optional<std::string> movesFile;  // the steps of a headless drive
-    std::optional<int> watch;           // show the search, at this many frames a second
+    std::optional<int> watch;              // show the search, at this many frames a second
     std::optional<std::string> frames;  // the folder that a headless watched run writes frames to
 };
 

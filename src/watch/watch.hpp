@@ -65,9 +65,9 @@ private:
     GraphicsKernel& graphics_;
     WatchView& view_;
     std::function<void(const std::string&)> say_;
-    std::unique_ptr<Screen> map_;     // the screen as the map left it
-    std::vector<GridPos> marked_;     // every cell marked now, the start first
-    std::size_t newFrom_ = 0;         // the cells of the last frame: marked_ from here on
+    std::unique_ptr<Screen> map_;  // the screen as the map left it
+    std::vector<GridPos> marked_;  // every cell marked now, the start first
+    std::size_t newFrom_ = 0;      // the cells of the last frame: marked_ from here on
     bool exactStarted_ = false;
 };
 

@@ -30,8 +30,8 @@
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
-#include "platform/watch_view.hpp"
 #include "platform/sdl/x11_wait.hpp"
+#include "platform/watch_view.hpp"
 
 namespace gridrace {
 
@@ -148,9 +148,9 @@ private:
     bool errorReported_ = false;
     // A watched run.
     int rate_ = DefaultWatchRate;
-    bool watched_ = false;        // frames have been shown: the watch's keys count
-    bool showingFrame_ = false;   // a frame of the search is being shown
-    bool held_ = false;           // space holds the frame shown
+    bool watched_ = false;             // frames have been shown: the watch's keys count
+    bool showingFrame_ = false;        // a frame of the search is being shown
+    bool held_ = false;                // space holds the frame shown
     std::optional<PixelRect> marker_;  // the trace's cell
     std::uint64_t nextTraceRead_ = 0;  // SDL ticks from which the trace may read again
 };
