@@ -1,7 +1,8 @@
-# Installation in the usual places and the Debian package.
+# Installation in the usual places and the Debian package (from a build configured with the
+# prefix /usr, as scripts/check-package.sh makes it).
 #   cmake --install build-release [--prefix DIR]
 #   (cd build-release && cpack -G DEB)
-# On Windows, one zip holding one folder: gridrace.exe, README.txt and examples/.
+# On Windows, one zip holding one folder: gridrace.exe, the text files and examples/.
 #   cpack --preset windows
 if(WIN32)
   include(cmake/WindowsPackage.cmake)
