@@ -208,6 +208,40 @@ test('a file over 32 KB gets no link; a file that is not text gets the check\'s 
   rmSync(dir, { recursive: true, force: true });
 });
 
+test('the last track is kept across a reload, Back returns to the example, Copy link copies the link', async () => {
+  await browser.defaultBrowserContext().overridePermissions(site.url.replace(/\/$/, ''),
+                                                          ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const page = await openPage(browser, site, '?example=small');
+  await statusIs(page, 'waiting');
+  assert.equal(await page.$eval('#revert', (b) => b.hidden), true);
+  // A wall cell more at the end.
+  await page.focus('#track-text');
+  await page.keyboard.type('X');
+  const edited = small.toString('latin1').replace(/\r\n/g, '\n') + 'X';
+  assert.equal(await page.$eval('#track-text', (e) => e.value), edited);
+  await page.reload();
+  await framePainted(page);
+  assert.equal(await page.$eval('#track-text', (e) => e.value), edited);
+  assert.equal(await page.$eval('#revert', (b) => !b.hidden && b.textContent), 'Back to the example small');
+  // The same address opened anew is the example as shipped.
+  const fresh = await openPage(browser, site, '?example=small');
+  await framePainted(fresh);
+  assert.equal(await fresh.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
+  await closePage(fresh);
+
+  const runs = await runsStarted(page);
+  await page.click('#revert');
+  await runPainted(page, runs);
+  assert.equal(await page.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
+  assert.equal(await page.$eval('#revert', (b) => b.hidden), true);
+  await page.bringToFront();
+  await page.click('#copy-link');
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  assert.equal(await page.$eval('#notice', (n) => n.textContent), 'The link to this track is copied.');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), site.url + '?example=small');
+  await closePage(page);
+});
+
 test('a run that stops says in words what its exit code means', async () => {
   const cases = [
     { name: 'alley', status: 'Ended with exit code 3: no route exists', meaning: /^No route exists: the finish cannot be reached/ },
