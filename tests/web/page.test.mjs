@@ -198,6 +198,7 @@ test('a file over 32 KB gets no link; a file that is not text gets the check\'s 
       assert.match(await page.$eval('#notice', (n) => n.textContent), /too long for a link \(32 KB at most\)/);
       assert.equal(await page.$eval('#copy-link', (b) => b.disabled), true);
     } else {
+      assert.match(await page.$eval('#check', (c) => c.textContent), /this file is not a text track/);
       assert.match(link, /#track=/);
       assert.equal(await page.$eval('#notice', (n) => n.textContent), '');
     }
