@@ -16,12 +16,15 @@
 //   empty;
 // - the no-route end, a run-time error stop: the program ends the same way, with the same
 //   output and exit code.
+// - the exact route's search on the map the program loaded: the same route as the plain
+//   breadth-first search's, or none when that finds none.
 // The program's headless mouse holds the left button until the route file is closed or the
 // trace stands still, then presses the right button. A watchdog aborts a run that takes more
 // than 20 s.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "check/track_check.hpp"
@@ -29,6 +32,7 @@
 #include "fuzz_support.hpp"
 #include "platform/halt.hpp"
 #include "platform/headless_mouse.hpp"
+#include "search/plain/plain_route.hpp"
 
 namespace {
 
@@ -170,6 +174,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         "\", the program ends with \"" + output + "\"");
             }
             break;
+    }
+    // The map, its size and start stay as the program loaded them, however the run ended.
+    watchdog.Start();
+    const std::optional<ExactRoute> exact = FindExactRoute(*state);
+    const std::optional<ExactRoute> plain = FindPlainExactRoute(*state);
+    watchdog.Stop();
+    if (exact.has_value() != plain.has_value() ||
+        (exact && (FormatMoves(exact->moves) != FormatMoves(plain->moves) ||
+                   exact->cells.size() != plain->cells.size()))) {
+        Finding("the exact route \"" + (exact ? FormatMoves(exact->moves) : "none") +
+                "\" is not the plain search's \"" + (plain ? FormatMoves(plain->moves) : "none") +
+                "\"");
     }
     if (exitCode != r.exitCode) {
         Finding("the check tells of exit code " + std::to_string(r.exitCode) +
