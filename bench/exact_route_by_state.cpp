@@ -231,7 +231,7 @@ std::optional<ExactRoute> FindExactRouteByState(const RaceState& s) {
     route.cells.push_back(s.start);
     CarState at{s.start, 0, 0};
     for (int k = 0;;) {
-        MoveOutcome o{OutcomeKind::None, at, false};
+        MoveOutcome o{OutcomeKind::None, at, false, at.pos};
         for (int trial = 0; trial < kTrials; ++trial) {
             o = OutcomeOf(s, at, trial);
             bool stays = false;

@@ -9,6 +9,9 @@
 // - traced runs: the renderer's memory (the proportional set size of chromium's renderer
 //   processes, after a garbage collection) after one traced run and after 100 more in the same
 //   tab, each run traced with the left button held and ended with End;
+// - check: the check panel's update after an edit of `field` and `pen` (100 x 100; pen has no
+//   route, so the exact search reaches every state it can), from the end of the editor's pause
+//   of 200 ms to the new text in the panel (median of 20 edits each);
 // - size: gridrace.wasm and gridrace.js, as they are and gzip -9 compressed.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -133,6 +136,36 @@ function rendererMemory() {
   console.log(`100 traced runs: renderer ${first.toFixed(1)} MiB after the first, ${last.toFixed(1)} MiB after 100 more ` +
               `(${(last - first).toFixed(1)} MiB)`);
   await tab.close();
+}
+
+for (const name of ['field', 'pen']) {
+  const edits = await load(name);
+  const times = [];
+  for (let i = 0; i < 21; i++) {
+    times.push(await edits.evaluate(async () => {
+      const editor = document.getElementById('track-text');
+      const panel = document.getElementById('check');
+      // One cell of the second row in the other kind of open track and back, every other edit.
+      const at = editor.value.indexOf('\n') + 2;
+      const cell = editor.value[at] === '.' ? ':' : '.';
+      editor.value = editor.value.slice(0, at) + cell + editor.value.slice(at + 1);
+      panel.textContent = '';
+      const edited = performance.now();
+      editor.dispatchEvent(new Event('input'));
+      await new Promise((resolve) => {
+        new MutationObserver((_, observer) => {
+          if (panel.textContent !== '') {
+            observer.disconnect();
+            resolve();
+          }
+        }).observe(panel, { childList: true, characterData: true, subtree: true });
+      });
+      return performance.now() - edited - 200;
+    }));
+  }
+  times.shift();  // the first instance compiles the program
+  console.log(`check panel after an edit, ${name}: median ${median(times).toFixed(1)} ms after the pause (min ${Math.min(...times).toFixed(1)}, max ${Math.max(...times).toFixed(1)})`);
+  await edits.close();
 }
 
 let raw = 0;

@@ -218,17 +218,23 @@ struct LayerSets {
         count.clear();
         cells.clear();
     }
-    void Store(int layer, int slot, const Row* set, int from, int to) {
-        const std::size_t at = Index(layer * kSlots + slot);
-        if (at >= first.size()) {
+    // Makes room for the slots of layers up to `layer`, none of them stored yet.
+    void Grow(int layer) {
+        if (Index((layer + 1) * kSlots) > first.size()) {
             first.resize(Index((layer + 1) * kSlots), 0);
             lo.resize(Index((layer + 1) * kSlots), 0);
             count.resize(Index((layer + 1) * kSlots), 0);
         }
+    }
+    // Stores rows from..to of a slot of a layer that Grow made room for.
+    void Store(int layer, int slot, const Row* set, int from, int to) {
+        const std::size_t at = Index(layer * kSlots + slot);
         first[at] = static_cast<std::uint32_t>(cells.size());
         lo[at] = static_cast<std::int16_t>(from);
         count[at] = static_cast<std::int16_t>(to - from + 1);
-        cells.insert(cells.end(), set + from, set + to + 1);
+        for (int r = from; r <= to; ++r) {
+            cells.push_back(set[r]);
+        }
     }
     // Calls f(row, cells) for every stored row of a layer's slot.
     template <typename F>
@@ -278,6 +284,7 @@ class ExactSearch {
     std::vector<Row> crash_;
     int crashLo_ = 0, crashHi_ = -1;
     std::vector<Row> union_;  // the cells of the slots that turn into one
+    std::vector<Row> empty_;  // no cells
     LayerSets layers_;        // every layer's states
     // For an observer: the cells that a state of the layers so far stands on, those of the next
     // layer, and of these the ones first reached as positions.
@@ -323,6 +330,7 @@ void ExactSearch::Prepare(const RaceState& s) {
         }
         crash_.assign(Index(stride_), kEmpty);
         union_.assign(Index(stride_), kEmpty);
+        empty_.assign(Index(stride_), kEmpty);
     } else {
         current_->Clear();
         next_->Clear();
@@ -330,6 +338,8 @@ void ExactSearch::Prepare(const RaceState& s) {
     }
     layers_.Reset();
     onRoute_.Reset();
+    // Room for the layers of most maps at once: growing a block of this size copies it.
+    layers_.cells.reserve(Index(16 * kSlots * stride_));
     finished_ = false;
 }
 
@@ -359,19 +369,25 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
         lo = std::min(lo, current_->lo[Index(v)]);
         hi = std::max(hi, current_->hi[Index(v)]);
     });
-    // The union of the sources first, one source at a time (none for one source).
+    // The union of the sources first, four at a time (none for one source): empty sets stand
+    // in for the missing ones of the last four.
     const Row* unite = set[0];
     if (n > 1) {
         Row* u = union_.data();
-        const Row* first = set[0];
-        const Row* second = set[1];
-        for (int r = lo; r <= hi; ++r) {
-            u[r] = first[r] | second[r];
-        }
-        for (int i = 2; i < n; ++i) {
-            const Row* source = set[i];
-            for (int r = lo; r <= hi; ++r) {
-                u[r] |= source[r];
+        const Row* none = empty_.data();
+        for (int i = 0; i < n; i += 4) {
+            const Row* a = set[i];
+            const Row* b = i + 1 < n ? set[i + 1] : none;
+            const Row* c = i + 2 < n ? set[i + 2] : none;
+            const Row* d = i + 3 < n ? set[i + 3] : none;
+            if (i == 0) {
+                for (int r = lo; r <= hi; ++r) {
+                    u[r] = (a[r] | b[r]) | (c[r] | d[r]);
+                }
+            } else {
+                for (int r = lo; r <= hi; ++r) {
+                    u[r] = (u[r] | a[r]) | (b[r] | (c[r] | d[r]));
+                }
             }
         }
         unite = u;
@@ -465,6 +481,7 @@ bool ExactSearch::Forward(GridPos start, SearchObserver* observer) {
     crash_[Index(start.row + kRowMargin)] = Bit(start.col);
     crashLo_ = crashHi_ = start.row + kRowMargin;
     for (int k = 0;; ++k) {
+        layers_.Grow(k + 1);
         // next_ is empty; current_ holds the moving states of layer k. Their moves; those of the
         // slots that standing states feed too wait for them.
         for (int w = 0; w < kMoving; ++w) {
@@ -578,6 +595,7 @@ void ExactSearch::Backward() {
     SlotSets* later = &route_[0];
     SlotSets* here = &route_[1];
     Forget(length_);
+    onRoute_.Grow(last);
     for (int k = last; k >= 0; --k) {
         // The states that a move takes onto a route, or onto a "C".
         auto pushBack = [&](int w, const Row* target, int lo, int hi) {
