@@ -25,8 +25,9 @@ const freePort = () => new Promise((done) => {
   });
 });
 const port = await freePort();
+// A process group of its own, ended as a whole at the end.
 const server = spawn('sh', [join(here, '..', 'scripts', 'serve-web.sh'), site, String(port)],
-                     { stdio: 'ignore' });
+                     { stdio: 'ignore', detached: true });
 const url = `http://127.0.0.1:${port}/`;
 for (let tries = 0; ; tries++) {
   try {
@@ -93,4 +94,4 @@ for (const scheme of ['light', 'dark']) {
 }
 
 await browser.close();
-server.kill();
+process.kill(-server.pid);
