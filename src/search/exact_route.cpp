@@ -400,32 +400,45 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
     const Row* fin = finish_.data() + vel.vx;
     Row finish = kEmpty;
     int newLo = stride_, newHi = -1;
-    for (int r = lo; r <= hi; ++r) {
-        if (!unite[r]) {
-            continue;
-        }
-        const Row moved = Shift(unite[r], vel.vy);
-        // Standing still never crashes.
-        if (!standing) {
-            if (const Row hit = moved & wall[r]) {
-                crash_[Index(r)] |= Shift(hit, -vel.vy);
-                crashLo_ = std::min(crashLo_, r);
-                crashHi_ = std::max(crashHi_, r);
-            }
-        }
-        if (land) {
-            finish |= moved & fin[r];
-            const Row landed = moved & open[r] & ~seen[r];
-            if (!landed) {
+    // Landings on a "C" are looked for only where the rows moved to hold one.
+    const bool finishes = land && lo + vel.vx <= finishHi_ && hi + vel.vx >= finishLo_;
+    // One loop for each way the columns move, which the compiler then knows.
+    auto rows = [&](auto move, auto back) {
+        for (int r = lo; r <= hi; ++r) {
+            if (!unite[r]) {
                 continue;
             }
-            to[r] = landed;
-            seen[r] |= landed;
-        } else {
-            to[r] |= moved;
+            const Row moved = move(unite[r]);
+            // Standing still never crashes.
+            if (!standing) {
+                if (const Row hit = moved & wall[r]) {
+                    crash_[Index(r)] |= back(hit);
+                    crashLo_ = std::min(crashLo_, r);
+                    crashHi_ = std::max(crashHi_, r);
+                }
+            }
+            if (land) {
+                if (finishes) {
+                    finish |= moved & fin[r];
+                }
+                const Row landed = moved & open[r] & ~seen[r];
+                if (!landed) {
+                    continue;
+                }
+                to[r] = landed;
+                seen[r] |= landed;
+            } else {
+                to[r] |= moved;
+            }
+            newLo = std::min(newLo, r);
+            newHi = r;
         }
-        newLo = std::min(newLo, r);
-        newHi = r;
+    };
+    const int d = vel.vy;
+    if (d > 0) {
+        rows([d](Row a) { return ShiftUp(a, d); }, [d](Row a) { return ShiftDown(a, d); });
+    } else {
+        rows([d](Row a) { return ShiftDown(a, -d); }, [d](Row a) { return ShiftUp(a, -d); });
     }
     finished_ = finished_ || static_cast<bool>(finish);
     if (newLo <= newHi) {
