@@ -5,11 +5,13 @@
 // visits/s and expansions/s, the positions scanned (every position of the map, every round) and
 // the cells expanded per second of search.
 //
-// The exact route search on 100 x 100 tracks, the same ones and those where the search gives up.
+// The exact route search on 100 x 100 tracks, the same ones and those where the search gives up,
+// and on the track files of a folder, each beside the search it replaced and the plainest one.
 // Counters: moves, the exact route's length (0: no route); peak MB, the most heap memory that
-// one search held at a time, counted by the allocation functions below; search, how the search
-// rounds end on the track (0 a finish expanded, 1 a round that changes nothing, 2 the crash log
-// full, 3 the step limit).
+// one search held at a time, counted by the allocation functions below (the program's search
+// keeps its memory from one call to the next, so only its first call shows it); search, how the
+// search rounds end on the track (0 a finish expanded, 1 a round that changes nothing, 2 the
+// crash log full, 3 the step limit).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -306,6 +308,18 @@ const bool registered = [] {
     }
     for (const int room : {1, 3, 5, 8, 12}) {
         tracks.emplace_back("Maze/" + std::to_string(room), Maze(100, room));
+    }
+    // GRIDRACE_BENCH_WRITE names a folder for the generated tracks as track files, for timing
+    // whole runs of the program on them (Maze/8 becomes Maze-8.txt).
+    if (const char* folder = std::getenv("GRIDRACE_BENCH_WRITE")) {
+        for (const auto& [name, track] : tracks) {
+            std::string file = name;
+            std::replace(file.begin(), file.end(), '/', '-');
+            std::ofstream out(std::filesystem::path(folder) / (file + ".txt"), std::ios::binary);
+            for (const std::string& line : track) {
+                out << line << "\r\n";
+            }
+        }
     }
     if (const char* folder = std::getenv("GRIDRACE_BENCH_MAPS")) {
         std::vector<std::filesystem::path> files;
