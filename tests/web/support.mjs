@@ -233,6 +233,16 @@ export async function framePainted(page, count = 0) {
     (n) => Number(document.getElementById('screen').dataset.frames || 0) > n, {}, count);
 }
 
+// How many times the run on the canvas has waited for the pointer or the keys.
+export const waits = (page) =>
+  page.$eval('#screen', (c) => Number(c.dataset.waits || 0));
+
+// Until the run has waited more than `count` times: it has done all that the input before asks.
+export async function waited(page, count) {
+  await page.waitForFunction(
+    (n) => Number(document.getElementById('screen').dataset.waits || 0) > n, {}, count);
+}
+
 // How many runs the page has started.
 export const runsStarted = (page) =>
   page.$eval('#status', (s) => Number(s.dataset.run || 0));

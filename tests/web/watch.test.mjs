@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
   canvasIndices, closePage, framePainted, frames, launchBrowser, offeredRoute, openPage, runEnded,
-  runNative, screenCentre, screenDifference, serve, setting, settled,
+  runNative, screenCentre, screenDifference, serve, setting, settled, waited, waits,
 } from './support.mjs';
 
 const loop = readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', 'loop', 'mapa11.txt'));
@@ -59,9 +59,14 @@ test('Watch shows the rounds on the canvas, then traces to the same route and ca
   await page.mouse.move(at.x, at.y);
   await page.mouse.down();
   await page.waitForSelector('#route-download');
+  // While the button is held the program never waits for the pointer.
+  const before = await waits(page);
   await page.mouse.up();
   assert.deepEqual(await offeredRoute(page), want.route);
-  // Let go, the trace's mark goes: the canvas is the native program's screen.
+  // Let go, the trace's mark goes: the program sees the release at its next read, up to a frame
+  // later, and then waits for the pointer again. Painted, the canvas is the native program's
+  // screen.
+  await waited(page, before);
   await settled(page);
   assert.equal(screenDifference(await canvasIndices(page), want.screenshot), null);
   await page.click('#end');

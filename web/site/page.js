@@ -340,8 +340,9 @@
     await endRun();
     clearResults();
     notice(track.bytes.length > LinkLimit ? $('notice').textContent : '');
-    // The count of pictures painted starts again with the new instance.
+    // The count of pictures painted starts again with the new instance, as does that of its waits.
     delete screen.dataset.frames;
+    delete screen.dataset.waits;
     const bytes = track.bytes;
     const args = driving ? ['--drive'] : $('shortest').checked ? ['--shortest'] : [];
     // Watched, the search shows its rounds on the map first, at the speed chosen.
@@ -352,6 +353,8 @@
     current.done = new Promise((resolve) => {
       current.module = instance(args, bytes, {
         wait: () => {
+          // The program has done all that the input so far asks of it: scripts can tell.
+          if (mine()) screen.dataset.waits = String(Number(screen.dataset.waits || 0) + 1);
           const state = statusLine.dataset.state;
           if (mine() && (state === 'loading' || state === 'watching') && !current.drive) {
             setStatus('waiting', 'Ready: hold the left button, a finger or Space on the map');
