@@ -16,8 +16,6 @@
 
 namespace gridrace {
 
-inline constexpr int TrialCount = sizeof TrialOrder / sizeof TrialOrder[0];
-
 // What a key or a line of a moves script asks of the drive.
 enum class DriveAction { Nothing, Accelerate, Crash, Undo, Ghost };
 

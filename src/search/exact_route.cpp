@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "search/route_walk.hpp"
 #include "search/search.hpp"
 #include "search/search_observer.hpp"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int kSpeeds = 2 * MaxSpeed + 1;  // -5..5
 constexpr int kVelocities = kSpeeds * kSpeeds;
-constexpr int kTrials = sizeof TrialOrder / sizeof TrialOrder[0];
 
 // The velocities a state can have: the 100 with no component 0 (slots 0..99, in the order of
 // their indices (vx + 5) * 11 + (vy + 5)) and standing still (slot 100). A velocity with one
@@ -102,7 +102,7 @@ struct Velocity {
 // turn into it.
 struct VelocityTables {
     std::array<Velocity, kSlots> of{};
-    std::array<std::array<int, kTrials>, kSlots> next{};
+    std::array<std::array<int, TrialCount>, kSlots> next{};
     std::array<int, kSlots> nextCount{};
     std::array<SlotMask, kMoving> from{};
     std::array<int, kVelocities> slotOf{};  // -1 for a velocity with one component 0
@@ -688,32 +688,12 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, SearchObserver* 
         return layer < length_ &&
                onRoute_.Has(layer, t.SlotOf(c), c.pos.row + kRowMargin, Bit(c.pos.col));
     };
-    ExactRoute route;
-    route.cells.push_back(s.start);
-    CarState at{s.start, 0, 0};
-    for (int k = 0;;) {
-        MoveOutcome o{OutcomeKind::None, at, false, at.pos};
-        for (int trial = 0; trial < kTrials; ++trial) {
-            o = OutcomeOf(s, at, trial);
-            const bool stays = o.kind == OutcomeKind::Crash  ? onRoute(k, o.to)
-                               : o.kind == OutcomeKind::None ? false
-                               : o.finish                    ? k + 1 == length_
-                                                             : onRoute(k + 1, o.to);
-            if (stays) {
-                break;
-            }
-        }
-        at = o.to;
-        if (o.kind == OutcomeKind::Crash) {
-            continue;
-        }
-        route.moves.push_back(Move{at.vx, at.vy});
-        route.cells.push_back(at.pos);
-        if (o.finish) {
-            return route;
-        }
-        ++k;
-    }
+    return WalkCanonicalRoute(s, [&](const MoveOutcome& o, int k) {
+        return o.kind == OutcomeKind::Crash  ? onRoute(k, o.to)
+               : o.kind == OutcomeKind::None ? false
+               : o.finish                    ? k + 1 == length_
+                                             : onRoute(k + 1, o.to);
+    });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct Acceleration {
 // The accelerations tried for every expanded cell, in this order. (0, 0) is not among them.
 inline constexpr Acceleration TrialOrder[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
                                               {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+inline constexpr int TrialCount = sizeof TrialOrder / sizeof TrialOrder[0];
 
 // One trial of the acceleration (dvx, dvy) from the current cell (curRow, curCol).
 void TryMove(RaceState& s);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "search/route_walk.hpp"
 #include "search/search.hpp"
 #include "search/search_observer.hpp"
 
@@ -39,7 +40,7 @@ std::optional<ExactRoute> FindPlainExactRoute(const RaceState& s, SearchObserver
         std::vector<GridPos> landings;
         for (std::size_t i = 0; i < layers[static_cast<std::size_t>(k)].size(); ++i) {
             const CarState here = layers[static_cast<std::size_t>(k)][i];
-            for (int trial = 0; trial < 8; ++trial) {
+            for (int trial = 0; trial < TrialCount; ++trial) {
                 const MoveOutcome o = OutcomeOf(s, here, trial);
                 if (o.kind == OutcomeKind::Move && o.finish) {
                     length = k + 1;
@@ -91,7 +92,7 @@ std::optional<ExactRoute> FindPlainExactRoute(const RaceState& s, SearchObserver
                 if ((here.vx == 0 && here.vy == 0) != standing) {
                     continue;
                 }
-                for (int trial = 0; trial < 8; ++trial) {
+                for (int trial = 0; trial < TrialCount; ++trial) {
                     if (stays(OutcomeOf(s, here, trial), k)) {
                         onRoute[index(here)] = true;
                     }
@@ -100,29 +101,7 @@ std::optional<ExactRoute> FindPlainExactRoute(const RaceState& s, SearchObserver
         }
     }
 
-    // The walk: at every state the first outcome in trial order that stays on a shortest route.
-    ExactRoute route;
-    route.cells.push_back(s.start);
-    CarState at = start;
-    for (int k = 0;;) {
-        MoveOutcome o{};
-        for (int trial = 0; trial < 8; ++trial) {
-            o = OutcomeOf(s, at, trial);
-            if (stays(o, k)) {
-                break;
-            }
-        }
-        at = o.to;
-        if (o.kind == OutcomeKind::Crash) {
-            continue;
-        }
-        route.moves.push_back(Move{at.vx, at.vy});
-        route.cells.push_back(at.pos);
-        if (o.finish) {
-            return route;
-        }
-        ++k;
-    }
+    return WalkCanonicalRoute(s, stays);
 }
 
 }  // namespace gridrace
