@@ -2,13 +2,14 @@
 
 #include <utility>
 
+#include "display/display.hpp"
+
 namespace gridrace {
 
 PixelRect CellArea(const RaceState& s, GridPos cell) {
-    // Squares of cellSize + 1 pixels at that pitch, from pixel 1: as the map is drawn.
-    const int size = s.cellSize + 1;
-    const int left = (cell.col - 1) * size + 1, top = (cell.row - 1) * size + 1;
-    return PixelRect{left, top, left + size - 1, top + size - 1};
+    const Square square = SquareOf(s, cell.col, cell.row);
+    return PixelRect{square.left, square.top, square.left + square.size - 1,
+                     square.top + square.size - 1};
 }
 
 PixelRect MarkArea(const RaceState& s, GridPos cell) {
