@@ -351,6 +351,9 @@ public:
     void MarkTrace(const PixelRect& cell) override { calls.push_back(Describe("mark", cell)); }
     void ClearTraceMark() override { calls.emplace_back("clear"); }
     void AwaitTraceFrame() override { calls.emplace_back("await"); }
+    void SetCaption(std::string_view caption) override {
+        calls.push_back("caption " + std::string(caption));
+    }
 
     std::vector<std::string> captions;
     std::vector<std::string> calls;
@@ -412,13 +415,15 @@ TEST(Watch, TheTraceIsMarkedWhereItStandsAndReadsOnceAFrameWhileStepping) {
                              }));
     // Marked while the left button is held: the finish (4, 5) at the first read, (3, 3) after
     // its step, where the middle button takes the mark away; then (3, 3) again, and after the
-    // pass the trace stands on the finish again until the right button.
+    // pass the trace stands on the finish again until the right button. The read after the
+    // route is written tells the view so.
     EXPECT_EQ(view.calls, (std::vector<std::string>{
                               "mark 325,244-405,324",
                               "mark 163,163-243,243",
                               "await",
                               "clear",
                               "mark 163,163-243,243",
+                              "caption the route is traced and written; the right button ends",
                               "mark 325,244-405,324",
                               "await",
                               "clear",

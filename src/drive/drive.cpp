@@ -41,6 +41,7 @@ public:
           reports_(reports),
           model_(s),
           overlay_(s, platform.graphics, DriveGhostColour),
+          panel_(s, platform.graphics),
           map_(std::make_unique<Screen>(platform.graphics.GetScreen())),
           landed_(std::make_unique<RangeGrid<std::uint32_t, 1, GridLimit>>()) {
         overlay_.SetLayerColour(TrailLayer, DriveRouteColour);
@@ -324,10 +325,7 @@ private:
         ShowGhost();
     }
 
-    void ShowPanel() {
-        DrivePanelFacts facts{model_, exact_, notice_};
-        gridrace::ShowPanel(s_, platform_.graphics, DrivePanel(facts));
-    }
+    void ShowPanel() { panel_.Show(DrivePanel(DrivePanelFacts{model_, exact_, notice_})); }
 
     static constexpr GridPos NoCell{0, 0};
 
@@ -337,6 +335,7 @@ private:
     const DriveReports& reports_;
     DriveModel model_;
     TrackOverlay overlay_;
+    PanelView panel_;
     std::unique_ptr<Screen> map_;  // the screen as the map left it
     // How many of the moves so far land on each cell.
     std::unique_ptr<RangeGrid<std::uint32_t, 1, GridLimit>> landed_;

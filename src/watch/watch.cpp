@@ -217,6 +217,11 @@ void SearchWatch::Show(const std::string& line, const std::vector<PanelLine>& pa
 }
 
 MouseReading WatchedMouse::Read() {
+    // The trace closes the route file when it has written the route.
+    if (!written_ && s_.textFile.mode == FileMode::Closed) {
+        written_ = true;
+        view_.SetCaption("the route is traced and written; the right button ends");
+    }
     // The step of the last read has been made: the mark moves to where it went.
     if (stepping_) {
         view_.MarkTrace(CellArea(s_, GridPos{s_.curRow, s_.curCol}));

@@ -89,7 +89,7 @@ private:
 
 // The mouse of the trace in a watched run. While the left button alone is held, each read waits
 // for the next frame of the view, and the trace's cell is marked there; with any other buttons
-// the mark goes.
+// the mark goes. Once the trace has written the route, the view's caption says so.
 class WatchedMouse final : public MouseDevice {
 public:
     WatchedMouse(MouseDevice& mouse, const RaceState& s, WatchView& view)
@@ -104,6 +104,7 @@ private:
     const RaceState& s_;
     WatchView& view_;
     bool stepping_ = false;  // the last read found the left button alone held
+    bool written_ = false;   // the trace has written the route and the view has been told
 };
 
 }  // namespace gridrace
