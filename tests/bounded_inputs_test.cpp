@@ -156,6 +156,10 @@ TEST(BoundedInputs, EachEndsAtOnceWithItsOutcome) {
          [](const test::TempDir& d) { fs::create_symlink("missing/track.txt", d / "mapa11.txt"); },
          {"--headless"}, 3, RuntimeErrorLine(3, "main program (open map file)"), "",
          std::nullopt},
+        {"a track in a working folder that was removed", [](const test::TempDir&) {},
+         {"--headless"}, 3, RuntimeErrorLine(3, "main program (open map file)"), "",
+         std::nullopt,
+         {"sh", "-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$@\""}},
         {"a track checked in a folder that is not there", withMapA,
          {"--check", "missing/mapa11.txt"}, 1,
          "missing/mapa11.txt:1:1: error: the program cannot open the track\n"

@@ -27,13 +27,15 @@ std::string FolderOf(const std::string& name) {
 }
 
 // Whether the folder of `name`, which does not exist, is there; a symbolic link is followed to
-// the folder that its target would lie in.
+// the folder that its target would lie in. A folder that has been removed while the program
+// stands in it (or holds it open) can still be looked at, but is there no more: no link leads
+// to it.
 bool FolderExists(std::string name) {
     constexpr int kMostLinks = 40;  // as many as the system itself follows
     for (int links = 0; links < kMostLinks; ++links) {
         const std::string folder = FolderOf(name);
         struct stat st;
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_nlink == 0) {
             return false;
         }
         char target[4096];
