@@ -348,26 +348,38 @@ struct InProcessRun {
     test::Outcome outcome;
     TracedRoute traced = TracedRoute::Search;
 
-    void Run(MouseDevice& mouse, WatchView& view) {
+    void Run(MouseDevice& mouse, WatchView& view, bool (*endAsked)() = nullptr) {
         test::WriteFile(dir / "mapa11.txt", kSmallTrack);
         test::ChangeDir cd(dir.Path());
-        Platform platform{kernel, mouse, NoKeys(), &view};
+        Platform platform{kernel, mouse, NoKeys(), &view, endAsked};
         outcome = test::Capture([&] { traced = RunProgram(*state, platform); });
     }
 };
 
+// The frame after which the platform tells that the user asked to end (a signal), and the
+// frames it has told of so far.
+int endAfterFrame = 0;
+int framesAsked = 0;
+bool EndAskedAfterFrame() {
+    return ++framesAsked >= endAfterFrame;
+}
+
 TEST(Watch, EndedDuringTheSearchLeavesGraphicsAndCreatesNoRouteFile) {
-    for (int endAt : {1, 2}) {  // the map, the first round
-        InProcessRun run;
-        RecordingView view(endAt);
-        ScriptedMouse mouse({});
-        run.Run(mouse, view);
-        ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
-        EXPECT_EQ(run.traced, TracedRoute::None);
-        EXPECT_EQ(view.captions.size(), static_cast<std::size_t>(endAt));
-        EXPECT_FALSE(run.kernel.Active());
-        EXPECT_FALSE(test::FileExists(run.dir / "vystup.out"));
-        EXPECT_EQ(mouse.Reads(), 0u);
+    for (bool bySignal : {false, true}) {  // through the view, or the platform meanwhile
+        for (int endAt : {1, 2}) {         // the map, the first round
+            InProcessRun run;
+            RecordingView view(bySignal ? 0 : endAt);
+            ScriptedMouse mouse({});
+            endAfterFrame = endAt;
+            framesAsked = 0;
+            run.Run(mouse, view, bySignal ? EndAskedAfterFrame : nullptr);
+            ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
+            EXPECT_EQ(run.traced, TracedRoute::None);
+            EXPECT_EQ(view.captions.size(), static_cast<std::size_t>(endAt));
+            EXPECT_FALSE(run.kernel.Active());
+            EXPECT_FALSE(test::FileExists(run.dir / "vystup.out"));
+            EXPECT_EQ(mouse.Reads(), 0u);
+        }
     }
 }
 

@@ -176,8 +176,10 @@ int main(int argc, char** argv) {
     if (watch) {
         watch->SetRate(opt.watch.value_or(DefaultWatchRate));
     }
+    // A headless run ends on those signals between any two steps too: a scripted drive takes
+    // all its keys and a watched run all its frames without a read of the buttons between.
     Platform platform{kernel, *mouse, keyboard ? *keyboard : NoKeys(),
-                      opt.watch ? watch.get() : nullptr};
+                      opt.watch ? watch.get() : nullptr, opt.headless ? EndRequested : nullptr};
     // Started without a terminal, the user sees neither line of a stop: they go into a message
     // box, which the program waits for. So they do in a console made for the program alone, which
     // goes with it. A failed graphics start-up has no display to show it on.

@@ -100,7 +100,8 @@ std::string DriveStatus(const DriveModel& drive, const ExactRoute* exact);
 // inside their squares, and `exact` (may be null: there is no route) on top of them while the
 // ghost is shown. A move onto a "C" ends the drive: the route goes to the route file, which is
 // closed, and the screen shows the route painted red as a trace leaves it. Returns when a read
-// of the mouse reports the right button alone.
+// of the mouse reports the right button alone, or when the platform tells that the user asked to
+// end (Platform::EndAsked, looked at before each read of the mouse and each key).
 void DriveLoop(RaceState& s, Platform& platform, const ExactRoute* exact,
                const DriveReports& reports);
 

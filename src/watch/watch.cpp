@@ -19,8 +19,8 @@ PixelRect MarkArea(const RaceState& s, GridPos cell) {
 }
 
 SearchWatch::SearchWatch(const RaceState& s, GraphicsKernel& graphics, WatchView& view,
-                         std::function<void(const std::string&)> say)
-    : s_(s), graphics_(graphics), view_(view), say_(std::move(say)) {}
+                         std::function<void(const std::string&)> say, bool (*endAsked)())
+    : s_(s), graphics_(graphics), view_(view), say_(std::move(say)), endAsked_(endAsked) {}
 
 void SearchWatch::MapDrawn() {
     map_ = std::make_unique<Screen>(graphics_.GetScreen());
@@ -99,7 +99,7 @@ void SearchWatch::Show(const std::string& line) {
     if (say_) {
         say_(line);
     }
-    if (!view_.ShowFrame(line)) {
+    if (!view_.ShowFrame(line) || (endAsked_ != nullptr && endAsked_())) {
         throw WatchEnded{};
     }
 }
