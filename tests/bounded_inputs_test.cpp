@@ -1,10 +1,12 @@
 // Inputs without a bound, through the binary: files that never end, paths longer than a name
 // can be, a file-size limit, the signals that end a run, and folders that are not there. Each
 // run ends with its exit code and exact output, and leaves the route file it should; so do a
-// drive and a watched run that a signal ends between two steps.
+// drive and a watched run that a signal ends between two steps, and a watched run whose frames
+// outgrow a file-size limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,6 +274,55 @@ TEST(BoundedInputs, ASignalBetweenTwoStepsEndsTheRunAsTheRightButtonDoes) {
             EXPECT_EQ(test::ReadPng(dir / ("frames/" + frame)).error, "") << frame;
         }
     }
+}
+
+// The frames may grow to the size of the first: the first frame that is bigger cannot be
+// written. It leaves no file, not even in part, and ends the frames with one line on standard
+// error; the frames before it are whole, and the run goes on as it would.
+TEST(BoundedInputs, AFrameOverTheFileSizeLimitLeavesNoFileAndEndsTheFrames) {
+    const std::string track = test::ReadFile(test::SourceDir() + "/examples/loop/mapa11.txt");
+    const std::vector<std::string> args{"--headless", "--watch", "--frames", "frames"};
+    test::TempDir free, limited;
+    for (const test::TempDir* d : {&free, &limited}) {
+        test::WriteFile(*d / "mapa11.txt", track);
+        fs::create_directory(*d / "frames");
+    }
+    const test::ProcessResult whole = test::RunGridrace(args, free.Path());
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::vector<std::string> all = test::DirectoryEntries(free / "frames");
+    ASSERT_GE(all.size(), 2u);
+    const auto limit = static_cast<rlim_t>(fs::file_size(free / ("frames/" + all[0])));
+    std::size_t first = 1;
+    while (first < all.size() && fs::file_size(free / ("frames/" + all[first])) <= limit) {
+        ++first;
+    }
+    ASSERT_LT(first, all.size()) << "no frame is bigger than the first";
+
+    test::RunOptions options{.inChild =
+                                 [limit] {
+                                     DefaultSignals();
+                                     rlimit size{limit, limit};
+                                     ::setrlimit(RLIMIT_FSIZE, &size);
+                                 },
+                             .killAfterSeconds = 60};
+    const test::ProcessResult r = test::RunGridrace(args, limited.Path(), options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, whole.out);
+    const std::vector<std::string> kept(all.begin(), all.begin() + static_cast<long>(first));
+    ASSERT_EQ(test::DirectoryEntries(limited / "frames"), kept);
+    for (const std::string& frame : kept) {
+        EXPECT_TRUE(test::ReadFile(limited / ("frames/" + frame)) ==
+                    test::ReadFile(free / ("frames/" + frame)))
+            << frame;
+    }
+    // Standard error as without the limit, and the one line after the frame's own.
+    const std::string complaint = "gridrace: cannot write frame 'frames/" + all[first] +
+                                  "': File too large; no more frames are written\n";
+    const std::size_t at = r.err.find(complaint);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(0, at) + r.err.substr(at + complaint.size()), whole.err);
+    EXPECT_EQ(Lines(r.err.substr(0, at)), static_cast<long>(first) + 1);
+    EXPECT_EQ(test::ReadFile(limited / "vystup.out"), test::ReadFile(free / "vystup.out"));
 }
 
 }  // namespace

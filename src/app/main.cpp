@@ -99,11 +99,19 @@ int main(int argc, char** argv) {
         return RunCheck(*opt.check);
     }
 
-    // Frames are written into a folder that is there already.
+    // Frames are written into a folder that is there already and holds none yet, so that the
+    // frames of two runs never mix.
     if (opt.frames) {
         std::error_code error;
         if (!std::filesystem::is_directory(*opt.frames, error)) {
             WriteAll(STDERR_FILENO, "gridrace: --frames: '" + *opt.frames + "' is no folder\n");
+            return UsageExit;
+        }
+        const std::string earlier = FrameFileIn(*opt.frames);
+        if (!earlier.empty()) {
+            WriteAll(STDERR_FILENO, "gridrace: --frames: '" + *opt.frames +
+                                        "' holds frames already ('" + earlier +
+                                        "'): give a folder without any\n");
             return UsageExit;
         }
     }

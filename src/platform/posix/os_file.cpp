@@ -1,5 +1,6 @@
 #include "platform/os_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,49 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 std::FILE* OpenStream(const char* name, const char* mode) {
     return std::fopen(name, mode);
+}
+
+std::FILE* CreateNewStream(const char* name) {
+    int fd;
+    do {
+        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+bool RenameReplacing(const char* from, const char* to) {
+    return ::rename(from, to) == 0;
+}
+
+bool RemoveFileNamed(const char* name) {
+    return ::unlink(name) == 0;
+}
+
+bool ListFolder(const char* dir, std::vector<std::string>& names) {
+    DIR* folder = ::opendir(dir);
+    if (folder == nullptr) {
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    const int error = errno;
+    ::closedir(folder);
+    errno = error;
+    return error == 0;
 }
 
 // A terminal outlives the program, and a program started without one has none.
