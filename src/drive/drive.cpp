@@ -56,6 +56,10 @@ public:
         bool rightUp = false;
         Word last = 0;
         for (;;) {
+            // Asked to end by other means than the buttons: as the right button.
+            if (platform_.EndAsked()) {
+                return;
+            }
             s_.mouseRegs.ax = MouseReadButtons;
             RaiseInterrupt(platform_.mouse, MouseInterrupt, s_.mouseRegs);
             const Word buttons = s_.mouseRegs.bx;
@@ -68,7 +72,7 @@ public:
                 Click(s_.mouseRegs.cx, s_.mouseRegs.dx);
             }
             last = buttons;
-            while (platform_.keyboard.KeyWaiting()) {
+            while (!platform_.EndAsked() && platform_.keyboard.KeyWaiting()) {
                 Take(CommandOfKey(platform_.keyboard.ReadKey()));
             }
         }

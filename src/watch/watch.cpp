@@ -52,8 +52,8 @@ void Keys(std::vector<PanelLine>& lines) {
 }  // namespace
 
 SearchWatch::SearchWatch(const RaceState& s, GraphicsKernel& graphics, WatchView& view,
-                         std::function<void(const std::string&)> say)
-    : s_(s), graphics_(graphics), view_(view), say_(std::move(say)) {}
+                         std::function<void(const std::string&)> say, bool (*endAsked)())
+    : s_(s), graphics_(graphics), view_(view), say_(std::move(say)), endAsked_(endAsked) {}
 
 void SearchWatch::MapDrawn() {
     map_ = std::make_unique<Screen>(graphics_.GetScreen());
@@ -211,7 +211,7 @@ void SearchWatch::Show(const std::string& line, const std::vector<PanelLine>& pa
     if (say_) {
         say_(line);
     }
-    if (!view_.ShowFrame(line)) {
+    if (!view_.ShowFrame(line) || (endAsked_ != nullptr && endAsked_())) {
         throw WatchEnded{};
     }
 }

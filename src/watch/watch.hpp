@@ -44,8 +44,11 @@ PixelRect MarkArea(const RaceState& s, GridPos cell);
 class SearchWatch final : public SearchObserver {
 public:
     // `say` gets one line (without "gridrace: " and without a line end) per frame; may be empty.
+    // `endAsked` (may be null) tells after each frame whether the user asked meanwhile to end
+    // the run by other means than the view (Platform::endAsked): the run ends then as when the
+    // view says so.
     SearchWatch(const RaceState& s, GraphicsKernel& graphics, WatchView& view,
-                std::function<void(const std::string&)> say);
+                std::function<void(const std::string&)> say, bool (*endAsked)() = nullptr);
 
     // The first frame: the map as drawn, which marks are taken away to later.
     void MapDrawn();
@@ -78,6 +81,7 @@ private:
     GraphicsKernel& graphics_;
     WatchView& view_;
     std::function<void(const std::string&)> say_;
+    bool (*endAsked_)();
     std::unique_ptr<Screen> map_;  // the screen as the map left it
     std::vector<GridPos> marked_;  // every cell marked now, the start first
     std::size_t newFrom_ = 0;      // the cells of the last frame: marked_ from here on

@@ -168,14 +168,32 @@
   let addressExample = '';
 
   const Kept = 'gridrace.track';
+  // Why the track cannot be kept for the next visit ('' when it is): the page says so.
+  let unkept = '';
   function keep() {
+    const was = unkept;
+    unkept = '';
     try {
       if (track.example) localStorage.setItem(Kept, JSON.stringify({ origin: addressExample, example: track.example }));
       else if (track.bytes.length <= LinkLimit) {
         localStorage.setItem(Kept, JSON.stringify({ origin: addressExample, track: base64url(track.bytes) }));
+      } else {
+        // Too long (the line about its link says so): no earlier track comes back in its place.
+        localStorage.removeItem(Kept);
       }
+      if (was && $('notice').textContent === was) notice('');
     } catch (e) {
-      // No storage (a private window, a full one): the track is not kept, nothing else changes.
+      // No storage (turned off, or full): nothing else changes, and no earlier track comes
+      // back in its place.
+      try {
+        localStorage.removeItem(Kept);
+      } catch (ignored) {
+        // Storage turned off altogether: nothing was kept either.
+      }
+      if (track.bytes.length <= LinkLimit) {
+        unkept = 'This track cannot be kept for your next visit: the browser\'s storage for this page is full or turned off.';
+        notice(unkept);
+      }
     }
   }
   function kept() {
@@ -203,6 +221,7 @@
   function trackChanged(options = {}) {
     updateLink();
     if (options.keep !== false) keep();
+    else unkept = '';
     const back = addressExample || 'twist';
     const revert = $('revert');
     revert.hidden = track.example === back;
@@ -220,7 +239,7 @@
       link.removeAttribute('href');
       link.setAttribute('aria-disabled', 'true');
       $('copy-link').disabled = true;
-      notice(`This track is ${kilobytes(track.bytes.length)}: too long for a link (32 KB at most), so it has none.`);
+      notice(`This track is ${kilobytes(track.bytes.length)}: too long for a link (32 KB at most), so it has none, and it is not kept for your next visit.`);
       return;
     }
     if (track.example) url.searchParams.set('example', track.example);
@@ -339,7 +358,7 @@
     leaveDrawing();
     await endRun();
     clearResults();
-    notice(track.bytes.length > LinkLimit ? $('notice').textContent : '');
+    notice(track.bytes.length > LinkLimit || unkept ? $('notice').textContent : '');
     // The count of pictures painted starts again with the new instance, as does that of its waits.
     delete screen.dataset.frames;
     delete screen.dataset.waits;
