@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "display/cell_marks.hpp"
 #include "display/display.hpp"
 #include "trace/trace.hpp"
 
@@ -37,72 +38,37 @@ std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The screen as the drive shows it: the picture it began with (the base), and a marker inside
-// the square of every cell that has one. A marker covers the middle of the square and leaves a
-// ring of the cell's own colour round it (one pixel wide at the least). The ghost is a marker of
-// its own on a cell without one, and the middle half of the marker on a cell with one. Taking a marker away puts back the base's pixels, so the screen is
-// always the base with the markers that are wanted now.
+// The screen as the drive shows it: the picture it began with and a look on every cell that
+// has one, each as a mark (CellMarks): a marker is a box, the ghost a box of its own on a cell
+// without a marker and a dot on a cell with one.
 class DriveScreen {
 public:
-    DriveScreen(RaceState& s, GraphicsKernel& graphics)
-        : s_(s), graphics_(graphics), base_(std::make_unique<Screen>(graphics.GetScreen())) {}
+    DriveScreen(RaceState& s, GraphicsKernel& graphics) : s_(s), marks_(s, graphics) {}
 
     // Shows `wanted` (a look per cell), changing only the cells whose look changes.
     void Show(const RangeGrid<Look, 1, GridLimit>& wanted) {
         for (int row = 1; row <= s_.rows; ++row) {
             for (int col = 1; col <= s_.cols; ++col) {
-                const Look want = wanted.At(row, col, "Drive (look index)");
-                Look& shown = shown_.At(row, col, "Drive (look index)");
-                if (want != shown) {
-                    Draw(row, col, want);
-                    shown = want;
-                }
+                marks_.Set(row, col, MarkOf(wanted.At(row, col, "Drive (look index)")));
             }
         }
     }
 
     // Takes the screen as it is now as the base; no marker may be shown.
-    void Rebase() { *base_ = graphics_.GetScreen(); }
+    void Rebase() { marks_.Rebase(); }
 
 private:
-    struct Box {
-        int left, top, size;
-    };
-
-    Box MarkerBox(int row, int col) const {
-        const Square square = SquareOf(s_, col, row);
-        const int n = square.size;
-        const int size = n <= 2 ? 1 : n - 2 * std::max(1, n / 4);
-        return Box{square.left + (n - size) / 2, square.top + (n - size) / 2, size};
-    }
-
-    void Draw(int row, int col, Look look) {
-        const Box box = MarkerBox(row, col);
-        const int right = std::min(box.left + box.size, ScreenWidth);
-        const int bottom = std::min(box.top + box.size, ScreenHeight);
-        for (int y = std::max(box.top, 0); y < bottom; ++y) {
-            for (int x = std::max(box.left, 0); x < right; ++x) {
-                graphics_.PlotPixel(static_cast<Int16>(x), static_cast<Int16>(y),
-                                    base_->pixels[y][x]);
-            }
-        }
+    static CellMark MarkOf(Look look) {
         const Look marker = look & static_cast<Look>(~GhostDot);
         const bool ghost = (look & GhostDot) != 0;
-        if (marker != 0 || ghost) {
-            graphics_.FillRect(box.left, box.top, box.left + box.size - 1, box.top + box.size - 1,
-                               marker != 0 ? static_cast<Word>(marker - 1) : GhostColour);
+        if (marker == 0) {
+            return ghost ? CellMark::Box(GhostColour) : CellMark{};
         }
-        if (ghost && marker != 0) {
-            const int dot = std::max(1, box.size / 2);
-            const int left = box.left + (box.size - dot) / 2, top = box.top + (box.size - dot) / 2;
-            graphics_.FillRect(left, top, left + dot - 1, top + dot - 1, GhostColour);
-        }
+        return CellMark{marker, ghost ? static_cast<std::uint8_t>(GhostColour + 1) : std::uint8_t{0}};
     }
 
     RaceState& s_;
-    GraphicsKernel& graphics_;
-    std::unique_ptr<Screen> base_;
-    RangeGrid<Look, 1, GridLimit> shown_{};
+    CellMarks marks_;
 };
 
 // The drive's loop: the model, the screen, and what comes in from the mouse and the keys.
