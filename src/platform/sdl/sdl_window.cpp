@@ -20,6 +20,9 @@ namespace {
 // begins can cost.
 constexpr int IdleWaitMs = 500;
 
+// How long a computer's step in a race stays on the screen before the race goes on.
+constexpr std::uint64_t StepMs = 250;
+
 // Frame rate assumed when the display does not tell its own.
 constexpr int DefaultRefreshHz = 60;
 
@@ -419,6 +422,23 @@ bool SdlWindow::ShowFrame(std::string_view caption) {
     showingFrame_ = true;
     HandleUntil(SDL_GetTicks64() + static_cast<std::uint64_t>(1000 / rate_), true);
     showingFrame_ = false;
+    return !quit_ && (pressedSinceRead_ & RightButton) == 0 && HeldButtons() != RightButton;
+}
+
+bool SdlWindow::ShowStep(std::string_view caption) {
+    if (window_ == nullptr) {
+        return true;
+    }
+    SetStatus(std::string(caption));
+    HandleEvents();
+    if (kernel_->TakeChanged() || dirty_ || exposed_) {
+        Present();
+        dirty_ = false;
+        exposed_ = false;
+        nextPresentAt_ = SDL_GetTicks64() + frameMs_;
+    }
+    // Held as a frame is, without the frame's keys: the right button ends it early.
+    HandleUntil(SDL_GetTicks64() + StepMs, true);
     return !quit_ && (pressedSinceRead_ & RightButton) == 0 && HeldButtons() != RightButton;
 }
 

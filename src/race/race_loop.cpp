@@ -1,0 +1,275 @@
+// The race on the screen and at the controls.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "display/cell_marks.hpp"
+#include "display/display.hpp"
+#include "race/race.hpp"
+#include "trace/trace.hpp"
+
+namespace gridrace {
+
+namespace {
+
+// Each car's colour, none of them a colour of the map or of the candidates.
+constexpr std::array<Word, MostRaceCars> CarColours = {13, 10, 8, 5};
+constexpr Word MoveColour = 11;   // light cyan, as in the drive
+constexpr Word CrashColour = 12;  // light red, as in the drive
+constexpr Word CarDot = 0;        // black: a car's own cell, beside the cells of its trail
+
+bool SameCell(const GridPos& a, const GridPos& b) {
+    return a.row == b.row && a.col == b.col;
+}
+
+std::uint8_t Paint(Word colour) {
+    return static_cast<std::uint8_t>(colour + 1);
+}
+
+// The race's marks: every car still racing on its cell, the cells each car's moves landed on
+// (the last car to land there shows), and the current car's candidates: the landing of each
+// move, the wall or car that each crash would hit. Only the cells whose mark may have changed
+// are looked at after a step, so a step costs the same however many came before it.
+class RaceScreen {
+public:
+    RaceScreen(const RaceState& s, GraphicsKernel& graphics)
+        : s_(s),
+          marks_(s, graphics),
+          trail_(std::make_unique<RangeGrid<std::uint8_t, 1, GridLimit>>()) {}
+
+    // At the start (no car moved), and after a step of car `moved`, which may have landed.
+    void Update(const RaceModel& race, std::optional<std::size_t> moved) {
+        std::vector<GridPos> cells;
+        cells.swap(marked_);
+        if (moved && race.Cars()[*moved].trail.size() > 1) {
+            const GridPos landed = race.Cars()[*moved].trail.back();
+            trail_->At(landed.row, landed.col, "Race (trail index)") =
+                static_cast<std::uint8_t>(*moved + 1);
+            cells.push_back(landed);
+        }
+        candidates_.clear();
+        if (!race.Over()) {
+            const CarState& car = race.Cars()[race.Current()].state;
+            for (int trial = 0; trial < TrialCount; ++trial) {
+                const MoveOutcome o = OutcomeOf(s_, car, trial, race.Blocked());
+                if (o.kind != OutcomeKind::None) {
+                    candidates_.push_back(o);
+                    marked_.push_back(o.aim);
+                }
+            }
+        }
+        for (const RaceModel::Car& car : race.Cars()) {
+            if (car.standing == RaceModel::Standing::Racing) {
+                marked_.push_back(car.state.pos);
+            }
+        }
+        cells.insert(cells.end(), marked_.begin(), marked_.end());
+        for (const GridPos& cell : cells) {
+            marks_.Set(cell.row, cell.col, MarkOf(race, cell));
+        }
+    }
+
+    // The current car's candidates: what each acceleration does, for a click on its cell.
+    const std::vector<MoveOutcome>& Candidates() const { return candidates_; }
+
+private:
+    CellMark MarkOf(const RaceModel& race, const GridPos& cell) const {
+        // A car on the cell: the current one first, else the first in car order.
+        std::optional<std::size_t> car;
+        for (std::size_t i = 0; i < race.Cars().size(); ++i) {
+            const RaceModel::Car& c = race.Cars()[i];
+            if (c.standing == RaceModel::Standing::Racing && SameCell(c.state.pos, cell) &&
+                (!car || (!race.Over() && i == race.Current()))) {
+                car = i;
+            }
+        }
+        const auto candidate =
+            std::find_if(candidates_.begin(), candidates_.end(),
+                         [&](const MoveOutcome& o) { return SameCell(o.aim, cell); });
+        if (candidate != candidates_.end()) {
+            const Word colour = candidate->kind == OutcomeKind::Move ? MoveColour : CrashColour;
+            return CellMark{Paint(colour), car ? Paint(CarColours[*car]) : std::uint8_t{0}};
+        }
+        if (car) {
+            return CellMark{Paint(CarColours[*car]), Paint(CarDot)};
+        }
+        const std::uint8_t owner = trail_->At(cell.row, cell.col, "Race (trail index)");
+        return owner == 0 ? CellMark{} : CellMark::Box(CarColours[owner - 1U]);
+    }
+
+    const RaceState& s_;
+    CellMarks marks_;
+    // Per cell the car whose move landed there last, + 1; 0 for none.
+    std::unique_ptr<RangeGrid<std::uint8_t, 1, GridLimit>> trail_;
+    std::vector<MoveOutcome> candidates_;
+    std::vector<GridPos> marked_;  // the cells of the candidates and the cars, as shown now
+};
+
+// The race's loop: the model, the screen, and what comes in from the mouse and the keys at a
+// person's turn.
+class Racing {
+public:
+    Racing(RaceState& s, Platform& platform, const std::vector<RaceDriver>& drivers,
+           std::uint64_t seed, const RaceReports& reports)
+        : s_(s),
+          platform_(platform),
+          reports_(reports),
+          race_(s, drivers, seed),
+          screen_(s, platform.graphics) {
+        const auto first = std::find(drivers.begin(), drivers.end(), RaceDriver::You);
+        if (first != drivers.end()) {
+            routeCar_ = static_cast<std::size_t>(first - drivers.begin());
+        }
+    }
+
+    void Run() {
+        screen_.Update(race_, std::nullopt);
+        Report();
+        if (race_.Over()) {
+            End();
+        }
+        Word last = 0;
+        for (;;) {
+            if (!race_.Over()) {
+                const RaceModel::Car& car = race_.Cars()[race_.Current()];
+                if (race_.Options().empty() || car.driver != RaceDriver::You) {
+                    const bool person = car.driver == RaceDriver::You;
+                    Take(person ? -1 : race_.ComputerChoice());
+                    if (!person && platform_.steps != nullptr &&
+                        !platform_.steps->ShowStep(RaceStatus(race_))) {
+                        Stop();
+                        return;
+                    }
+                    continue;
+                }
+            }
+            // A person's turn, or the race is over: the buttons and the keys.
+            s_.mouseRegs.ax = MouseReadButtons;
+            RaiseInterrupt(platform_.mouse, MouseInterrupt, s_.mouseRegs);
+            const Word buttons = s_.mouseRegs.bx;
+            if (buttons == RightButton) {
+                Stop();
+                return;
+            }
+            // A click is the left button alone, newly pressed: holding it makes no more.
+            if (buttons == LeftButton && last != LeftButton) {
+                Click(s_.mouseRegs.cx, s_.mouseRegs.dx);
+            }
+            last = buttons;
+            // One step at most: after it the computers may have their turns.
+            const std::size_t turns = TurnsTaken();
+            while (TurnsTaken() == turns && platform_.keyboard.KeyWaiting()) {
+                const DriveCommand command = CommandOfKey(platform_.keyboard.ReadKey());
+                if (!race_.Over()) {
+                    Take(race_.OptionOf(command));
+                }
+            }
+        }
+    }
+
+private:
+    std::size_t TurnsTaken() const {
+        std::size_t turns = 0;
+        for (const RaceModel::Car& car : race_.Cars()) {
+            turns += static_cast<std::size_t>(car.turns);
+        }
+        return turns;
+    }
+
+    // A click on a move's landing makes that move; one on the car's own cell or on a crash's
+    // wall or car crashes.
+    void Click(Word x, Word y) {
+        GridPos cell{};
+        if (race_.Over() || !CellAtPixel(s_, x, y, cell)) {
+            return;
+        }
+        const bool crash =
+            SameCell(cell, race_.Cars()[race_.Current()].state.pos) ||
+            std::any_of(screen_.Candidates().begin(), screen_.Candidates().end(),
+                        [&](const MoveOutcome& o) {
+                            return o.kind == OutcomeKind::Crash && SameCell(o.aim, cell);
+                        });
+        if (crash) {
+            Take(race_.CrashOption());
+            return;
+        }
+        const auto& options = race_.Options();
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            if (options[i].outcome.kind == OutcomeKind::Move &&
+                SameCell(options[i].outcome.to.pos, cell)) {
+                Take(static_cast<int>(i));
+                return;
+            }
+        }
+    }
+
+    // The current car takes `option` (-1: passes, when it has none; else -1 does nothing).
+    void Take(int option) {
+        if (option < 0 && !race_.Options().empty()) {
+            return;
+        }
+        const std::size_t car = race_.Current();
+        race_.Take(option);
+        const RaceModel::Car& taken = race_.Cars()[car];
+        s_.curRow = taken.state.pos.row;
+        s_.curCol = taken.state.pos.col;
+        screen_.Update(race_, car);
+        if (routeCar_ == car && taken.standing == RaceModel::Standing::Finished) {
+            WriteRoute(taken);
+        }
+        Report();
+        if (race_.Over()) {
+            End();
+        }
+    }
+
+    // The route file gets the moves of the first person's car, one line each, and is closed.
+    void WriteRoute(const RaceModel::Car& car) {
+        for (const Move& move : car.moves) {
+            WriteMove(s_.textFile, move.vx, move.vy, "Race (write route file)");
+        }
+        Close(s_.textFile, "Race (close route file)");
+    }
+
+    void Report() { reports_.status(RaceStatus(race_)); }
+
+    // The race has ended by itself: the standings, once.
+    void End() {
+        if (told_) {
+            return;
+        }
+        told_ = true;
+        screen_.Update(race_, std::nullopt);
+        for (const std::string& line : race_.Standings()) {
+            reports_.standing(line);
+        }
+    }
+
+    // The user ends the race (the right button): where it stands.
+    void Stop() {
+        if (!race_.Over()) {
+            race_.Stop();
+            Report();
+        }
+        End();
+    }
+
+    RaceState& s_;
+    Platform& platform_;
+    const RaceReports& reports_;
+    RaceModel race_;
+    RaceScreen screen_;
+    std::optional<std::size_t> routeCar_;  // the first person's car
+    bool told_ = false;
+};
+
+}  // namespace
+
+void RaceLoop(RaceState& s, Platform& platform, const std::vector<RaceDriver>& drivers,
+              std::uint64_t seed, const RaceReports& reports) {
+    Racing racing(s, platform, drivers, seed, reports);
+    racing.Run();
+}
+
+}  // namespace gridrace
