@@ -214,9 +214,10 @@ std::vector<int> RaceModel::Places() const {
         if (cars_[i].standing != Standing::Finished) {
             continue;
         }
-        places[i] = 1 + static_cast<int>(std::count_if(cars_.begin(), cars_.end(), [&](const Car& c) {
-                        return c.standing == Standing::Finished && c.turns < cars_[i].turns;
-                    }));
+        places[i] =
+            1 + static_cast<int>(std::count_if(cars_.begin(), cars_.end(), [&](const Car& c) {
+                return c.standing == Standing::Finished && c.turns < cars_[i].turns;
+            }));
     }
     return places;
 }
@@ -262,8 +263,8 @@ std::string RaceStatus(const RaceModel& race) {
         return "race over: no car finished";
     }
     return "race over: " + winners + " won in " +
-           Count(race.Cars()[static_cast<std::size_t>(
-                                 std::find(places.begin(), places.end(), 1) - places.begin())]
+           Count(race.Cars()[static_cast<std::size_t>(std::find(places.begin(), places.end(), 1) -
+                                                      places.begin())]
                      .turns,
                  "turn", "turns");
 }
