@@ -275,8 +275,8 @@ TEST(Race, TheScreenMarksTheCarsTheirTrailsAndTheCandidates) {
         return screen.pixels[(row - 1) * pitch + 1 + inset][(col - 1) * pitch + 1 + inset];
     };
     const int middle = pitch / 2, box = pitch / 4 + 1;  // inside the box, outside the dot
-    ASSERT_EQ(steps.captions,
-              (std::vector<std::string>{"car 1 (you) to move", "car 1 (you) to move"}));
+ASSERT_EQ(steps.captions,
+              (std::vector<std::string>{"car 2 (exact) to move", "car 2 (exact) to move"}));
     // Car 2's pass: car 1 (light magenta) stands on (2, 3), car 2 (light green) on (4, 3), and
     // car 1, standing, can go back to the start or on to (3, 4).
     const Screen& passed = *steps.screens[1];

@@ -134,12 +134,16 @@ public:
             if (!race_.Over()) {
                 const RaceModel::Car& car = race_.Cars()[race_.Current()];
                 if (race_.Options().empty() || car.driver != RaceDriver::You) {
+                    // A computer's step is shown as its turn, and then the next turn is told.
                     const bool person = car.driver == RaceDriver::You;
-                    Take(person ? -1 : race_.ComputerChoice());
-                    if (!person && platform_.steps != nullptr &&
-                        !platform_.steps->ShowStep(RaceStatus(race_))) {
-                        Stop();
-                        return;
+                    const std::string turn = RaceStatus(race_);
+                    Take(person ? -1 : race_.ComputerChoice(), person);
+                    if (!person) {
+                        if (platform_.steps != nullptr && !platform_.steps->ShowStep(turn)) {
+                            Stop();
+                            return;
+                        }
+                        Report();
                     }
                     continue;
                 }
@@ -204,8 +208,9 @@ private:
         }
     }
 
-    // The current car takes `option` (-1: passes, when it has none; else -1 does nothing).
-    void Take(int option) {
+    // The current car takes `option` (-1: passes, when it has none; else -1 does nothing), and
+    // with `report` the next turn is told.
+    void Take(int option, bool report = true) {
         if (option < 0 && !race_.Options().empty()) {
             return;
         }
@@ -218,7 +223,9 @@ private:
         if (routeCar_ == car && taken.standing == RaceModel::Standing::Finished) {
             WriteRoute(taken);
         }
-        Report();
+        if (report) {
+            Report();
+        }
         if (race_.Over()) {
             End();
         }
