@@ -14,7 +14,7 @@ namespace gridrace {
 namespace {
 
 // Each car's colour, none of them a colour of the map or of the candidates.
-constexpr std::array<Word, MostRaceCars> CarColours = {13, 10, 8, 5};
+constexpr std::array<Word, MostRaceCars> CarColours = {13, 10, 7, 4};
 constexpr Word MoveColour = 11;   // light cyan, as in the drive
 constexpr Word CrashColour = 12;  // light red, as in the drive
 constexpr Word CarDot = 0;        // black: a car's own cell, beside the cells of its trail
