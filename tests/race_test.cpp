@@ -3,6 +3,7 @@
 #include "race/race.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/display.hpp"
@@ -230,6 +232,34 @@ TEST(Race, RefusedScriptLines) {
         EXPECT_FALSE(test::FileExists(dir / "out.png")) << c.script;
     }
 }
+
+#ifndef _WIN32
+// SIGTERM while four computers race headless (40,000 turns without a finish) ends the race
+// between two steps, as the right button does: the standings as they stand, exit code 0.
+TEST(Race, ASignalEndsAHeadlessRaceBetweenTwoSteps) {
+    test::TempDir dir;
+    test::WriteFile(dir / "mapa11.txt",
+                    test::ReadFile(test::SourceDir() + "/examples/alley/mapa11.txt"));
+    test::RunOptions options;
+    options.killAfterSeconds = 120;
+    // The route file is created just before the race begins.
+    options.whileRunning = [&](int pid) {
+        while (!test::FileExists(dir / "vystup.out")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(pid, SIGTERM);
+    };
+    test::ProcessResult r =
+        test::RunGridrace({"--race", "novice,good,novice,good", "--headless"}, dir.Path(), options);
+    ASSERT_FALSE(r.killed);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 4) << r.err;
+    EXPECT_TRUE(r.err.starts_with("gridrace: did not finish: car 1 (novice): ")) << r.err;
+    EXPECT_EQ(r.err.find("10000 turns"), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFile(dir / "vystup.out"), "");
+}
+#endif
 
 // Keeps the screen and the caption of every computer's step.
 class StepCapture final : public StepView {
