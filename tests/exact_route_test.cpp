@@ -417,7 +417,7 @@ TEST(ExactRoute, ABlockedCellIsAWallForLanding) {
 // the order of the map.
 struct MoveCounts : SearchObserver {
     std::string told;
-    void RoundEnded(long, std::span<const GridPos>) override {}
+    void RoundEnded(long, std::span<const GridPos>, std::span<const GridPos>) override {}
     void MovesReached(int moves, std::span<const GridPos> reached) override {
         std::vector<std::pair<int, int>> cells;
         for (const GridPos p : reached) {

@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
     };
     ProgramOptions options;
     options.shortest = opt.shortest;
+    options.fit = opt.fit;
     options.drive = opt.drive;
     if (opt.race) {
         options.race = *opt.race;

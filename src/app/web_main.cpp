@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     Platform platform{kernel, screen, screen, opt.watch ? &screen : nullptr, &screen};
     ProgramOptions options;
     options.shortest = opt.shortest;
+    options.fit = opt.fit;
     options.drive = opt.drive;
     if (opt.race) {
         options.race = *opt.race;
