@@ -305,27 +305,47 @@ TEST(Race, TheScreenMarksTheCarsTheirTrailsAndTheCandidates) {
         return screen.pixels[(row - 1) * pitch + 1 + inset][(col - 1) * pitch + 1 + inset];
     };
     const int middle = pitch / 2, box = pitch / 4 + 1;  // inside the box, outside the dot
-ASSERT_EQ(steps.captions,
+    ASSERT_EQ(steps.captions,
               (std::vector<std::string>{"car 2 (exact) to move", "car 2 (exact) to move"}));
-    // Car 2's pass: car 1 (light magenta) stands on (2, 3), car 2 (light green) on (4, 3), and
-    // car 1, standing, can go back to the start or on to (3, 4).
+    // Car 2's pass: car 1 (light magenta) stands on (2, 3), car 2 (light green) on (4, 3), each
+    // mark with a white dot, each car's move a line from the start's centre in its colour; car
+    // 1, standing, can go back to the start or on to (3, 4).
     const Screen& passed = *steps.screens[1];
     EXPECT_EQ(at(passed, 2, 3, box), 13);
-    EXPECT_EQ(at(passed, 2, 3, middle), 0);
+    EXPECT_EQ(at(passed, 2, 3, middle), White);
     EXPECT_EQ(at(passed, 4, 3, box), 10);
-    EXPECT_EQ(at(passed, 4, 3, middle), 0);
-    EXPECT_EQ(at(passed, 4, 3, 0), Blue) << "the ring of the square keeps the cell's colour";
+    EXPECT_EQ(at(passed, 4, 3, middle), White);
+    // Half way along a diagonal line from centre to centre.
+    auto between = [&](const Screen& screen, GridPos a, GridPos b) {
+        const PixelPoint p = CentreOf(*state, a), q = CentreOf(*state, b);
+        const int d = std::abs(q.x - p.x) / 2;
+        return screen.pixels[p.y + (q.y > p.y ? d : -d)][p.x + (q.x > p.x ? d : -d)];
+    };
+    EXPECT_EQ(between(passed, {3, 2}, {2, 3}), 13);
+    EXPECT_EQ(between(passed, {3, 2}, {4, 3}), 10);
     EXPECT_EQ(at(passed, 3, 2, middle), 11);
-    EXPECT_EQ(at(passed, 3, 2, 0), White);
     EXPECT_EQ(at(passed, 3, 4, middle), 11);
+    EXPECT_EQ(at(passed, 3, 4, 0), Blue) << "the ring of the square keeps the cell's colour";
     // Car 2's move, before car 1's crash: car 1 moving -1,1 can only crash into (1, 5).
-    EXPECT_EQ(at(*steps.screens[0], 1, 5, middle), 12);
+    EXPECT_EQ(at(*steps.screens[0], 1, 5, middle), DriveCrashColour);
     EXPECT_EQ(at(*steps.screens[0], 1, 5, 0), Green);
-    // At the end no car is to move: no candidates; the cars stay.
+    // At the end no car is to move: no candidates; the cars stay, and on the start car 2's line
+    // lies over car 1's.
     const Screen& end = kernel.GetScreen();
     EXPECT_EQ(at(end, 3, 4, middle), Blue);
-    EXPECT_EQ(at(end, 3, 2, middle), White);
+    EXPECT_EQ(at(end, 3, 2, middle), 10);
     EXPECT_EQ(at(end, 2, 3, box), 13);
+    // The panel's legend shows each car's colour.
+    const PixelRect panel = PanelArea(*state);
+    for (const Word colour : {RaceCarColour(0), RaceCarColour(1)}) {
+        bool shown = false;
+        for (int y = panel.y0; y <= panel.y1 && !shown; ++y) {
+            for (int x = panel.x0; x <= panel.x1 && !shown; ++x) {
+                shown = end.pixels[y][x] == colour;
+            }
+        }
+        EXPECT_TRUE(shown) << colour;
+    }
     EXPECT_EQ(statuses,
               (std::vector<std::string>{"car 1 (you) to move", "car 2 (exact) to move",
                                         "car 1 (you) to move", "car 2 (exact) to move",
@@ -333,6 +353,42 @@ ASSERT_EQ(steps.captions,
     EXPECT_EQ(standings,
               (std::vector<std::string>{"did not finish: car 1 (you): 2 turns, 1 crash",
                                         "did not finish: car 2 (exact): 2 turns, 0 crashes"}));
+}
+
+// The panel: each car in its colour with its figures, whose turn it is, the keys while a person
+// races; at the end the standings in place order.
+TEST(Race, ThePanelTellsTheCarsAndAtTheEndTheStandings) {
+    auto s = test::TrackState(kField);
+    RaceModel race(*s, {RaceDriver::You, RaceDriver::Exact, RaceDriver::Exact}, 1);
+    auto texts = [&] {
+        std::vector<std::string> lines;
+        for (const PanelLine& line : RacePanel(race)) {
+            lines.push_back(line.text);
+        }
+        return lines;
+    };
+    race.Take(race.OptionOf(DriveCommand{DriveAction::Accelerate, 0}));  // -1,-1
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Race", "car 1 you", "1 turn, 0 crashes",
+                                                 "car 2 exact", "0 turns, 0 crashes", "car 3 exact",
+                                                 "0 turns, 0 crashes", "", "to move: car 2", "",
+                                                 "keys", "1-9 accelerate", "5 or car: crash",
+                                                 "right button ends", "", "next move", "crash"}));
+    EXPECT_EQ(RacePanel(race)[3].swatch, RaceCarColour(1));
+    // Cars 2 and 3 take 1,-1 and 1,1 (the first taken), car 1 crashes, cars 2 and 3 finish.
+    race.Take(race.ComputerChoice());
+    race.Take(race.ComputerChoice());
+    race.Take(race.CrashOption());
+    race.Take(race.ComputerChoice());
+    race.Take(race.ComputerChoice());
+    ASSERT_FALSE(race.Over());
+    EXPECT_EQ(texts()[3], "car 2 exact: place 1");
+    EXPECT_EQ(texts()[5], "car 3 exact: place 1");
+    race.Stop();
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Race over", "1. car 2 exact", "2 turns, 0 crashes",
+                                        "1. car 3 exact", "2 turns, 0 crashes", "- car 1 you",
+                                        "2 turns, 1 crash", "", "right button ends"}));
+    EXPECT_EQ(RacePanel(race)[5].swatch, RaceCarColour(0));
 }
 
 }  // namespace

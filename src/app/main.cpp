@@ -55,11 +55,19 @@ public:
     bool Reset() override { return mouse_->Reset(); }
     void ShowCursor() override { mouse_->ShowCursor(); }
     MouseReading Read() override {
-        return EndRequested() ? MouseReading{RightButton, 0, 0} : mouse_->Read();
+        if (!EndRequested()) {
+            return mouse_->Read();
+        }
+        // Every button up first: a drive or a race takes the right button only after it has
+        // seen it up, and the signal may come before its first read.
+        const bool released = released_;
+        released_ = true;
+        return MouseReading{released ? RightButton : Word{0}, 0, 0};
     }
 
 private:
     std::shared_ptr<MouseDevice> mouse_;
+    bool released_ = false;
 };
 
 // A headless race holds no computer's step, but ends between any two of them once SIGTERM,

@@ -117,9 +117,10 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     MeasureMap(s);
     FindStart(s);
     s.finish = s.start;
-    // The drive always shows the whole track and the panel; other runs when asked to. A watched
+    // The drive and the race always show the whole track and the panel; other runs when asked
+    // to. A watched
     // run says so when part of the track lies off the screen (its first frame shows it too).
-    if ((options.fit || options.drive) && s.rows >= 1 && s.cols >= 1) {
+    if ((options.fit || options.drive || !options.race.empty()) && s.rows >= 1 && s.cols >= 1) {
         s.cellSize = FitCellSize(s.rows, s.cols);
     } else if (platform.watch != nullptr && options.notice) {
         const std::string offScreen = RowsOffScreenNotice(s);

@@ -248,6 +248,73 @@ std::vector<std::string> RaceModel::Standings() const {
     return lines;
 }
 
+Word RaceCarColour(std::size_t car) {
+    // None of them a colour of the map or of the candidates.
+    constexpr Word colours[MostRaceCars] = {13, 10, 7, 4};  // light magenta, light green,
+                                                            // light grey, red
+    return colours[car % MostRaceCars];
+}
+
+std::vector<PanelLine> RacePanel(const RaceModel& race) {
+    const std::vector<RaceModel::Car>& cars = race.Cars();
+    const std::vector<int> places = race.Places();
+    auto figures = [&](std::size_t i) {
+        const RaceModel::Car& car = cars[i];
+        return Figure(
+            Count(car.turns, "turn", "turns") + ", " + Count(car.crashes, "crash", "crashes"),
+            "t " + std::to_string(car.turns));
+    };
+    auto name = [&](std::size_t i) {
+        return "car " + std::to_string(i + 1) + " " + DriverName(cars[i].driver);
+    };
+    std::vector<PanelLine> lines;
+    if (race.Over()) {
+        lines.push_back(Figure("Race over", "Over", PanelHeading));
+        // The standings' order: by place, then those that did not finish.
+        std::vector<std::size_t> order(cars.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return (places[a] == 0 ? 1 << 30 : places[a]) < (places[b] == 0 ? 1 << 30 : places[b]);
+        });
+        for (const std::size_t i : order) {
+            lines.push_back(
+                Legend(RaceCarColour(i),
+                       (places[i] > 0 ? std::to_string(places[i]) + ". " : "- ") + name(i)));
+            lines.push_back(figures(i));
+        }
+        lines.push_back(Gap());
+        lines.push_back(Words("right button ends"));
+        return lines;
+    }
+    lines.push_back(Words("Race", PanelHeading));
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        const RaceModel::Car& car = cars[i];
+        const std::string state = car.standing == RaceModel::Standing::Finished
+                                      ? ": place " + std::to_string(places[i])
+                                  : car.standing == RaceModel::Standing::Out ? ": out"
+                                                                             : "";
+        lines.push_back(Legend(RaceCarColour(i), name(i) + state));
+        lines.push_back(figures(i));
+    }
+    lines.push_back(Gap());
+    lines.push_back(Figure("to move: car " + std::to_string(race.Current() + 1),
+                           "car " + std::to_string(race.Current() + 1), PanelHeading));
+    lines.push_back(Gap());
+    if (std::any_of(cars.begin(), cars.end(),
+                    [](const RaceModel::Car& c) { return c.driver == RaceDriver::You; })) {
+        lines.push_back(Words("keys", PanelHeading));
+        lines.push_back(Words("1-9 accelerate"));
+        lines.push_back(Words("5 or car: crash"));
+        lines.push_back(Words("right button ends"));
+        lines.push_back(Gap());
+    }
+    lines.push_back(Legend(DriveMoveColour, "next move"));
+    lines.push_back(Legend(DriveCrashColour, "crash"));
+    return lines;
+}
+
 std::string RaceStatus(const RaceModel& race) {
     if (!race.Over()) {
         return race.Name(race.Current()) + " to move";

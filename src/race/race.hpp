@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display/panel.hpp"
 #include "drive/drive.hpp"
 #include "driver/race_state.hpp"
 #include "platform/platform.hpp"
@@ -125,6 +126,13 @@ struct RaceReports {
 
 // The line of whose turn it is ("car 2 (you) to move"), and at the end who won.
 std::string RaceStatus(const RaceModel& race);
+
+// The colour of car `car` (from 0): its cell, its trail and its line in the panel's legend.
+Word RaceCarColour(std::size_t car);
+
+// What the race's panel tells: each car's figures in its colour, whose turn it is, and the keys
+// when a person races; at the end the standings.
+std::vector<PanelLine> RacePanel(const RaceModel& race);
 
 // The first line of `steps` (the people's steps in turn order) that the race of `drivers` on `s`
 // cannot take: an undo, an acceleration with no outcome or a crash with none. -1 when every line

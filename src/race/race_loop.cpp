@@ -4,8 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "display/cell_marks.hpp"
 #include "display/display.hpp"
+#include "display/overlay.hpp"
+#include "display/panel.hpp"
 #include "race/race.hpp"
 #include "trace/trace.hpp"
 
@@ -13,40 +14,49 @@ namespace gridrace {
 
 namespace {
 
-// Each car's colour, none of them a colour of the map or of the candidates.
-constexpr std::array<Word, MostRaceCars> CarColours = {13, 10, 7, 4};
-constexpr Word MoveColour = 11;   // light cyan, as in the drive
-constexpr Word CrashColour = 12;  // light red, as in the drive
-constexpr Word CarDot = 0;        // black: a car's own cell, beside the cells of its trail
+// The overlay's line layers: each car's trail in a layer of its own, under the velocity of the
+// car to move.
+constexpr int VelocityLayer = static_cast<int>(MostRaceCars);
+static_assert(VelocityLayer < TrackOverlay::Layers);
+// The dot in the middle of a car's mark, which tells it from the cells of its trail.
+constexpr Word CarDot = White;
 
 bool SameCell(const GridPos& a, const GridPos& b) {
     return a.row == b.row && a.col == b.col;
 }
 
-std::uint8_t Paint(Word colour) {
-    return static_cast<std::uint8_t>(colour + 1);
-}
-
-// The race's marks: every car still racing on its cell, the cells each car's moves landed on
-// (the last car to land there shows), and the current car's candidates: the landing of each
-// move, the wall or car that each crash would hit. Only the cells whose mark may have changed
-// are looked at after a step, so a step costs the same however many came before it.
+// The race's marks and lines over the map: each car's trail (a line from square centre to square
+// centre for every move, a mark in its colour on every cell landed on, the last car to land
+// there showing), every car still racing on its cell (its mark with a dot), and the current
+// car's candidates and velocity as in the drive. Only the cells and lines that may have changed
+// are drawn again after a step, so a step costs the same however many came before it.
 class RaceScreen {
 public:
     RaceScreen(const RaceState& s, GraphicsKernel& graphics)
         : s_(s),
-          marks_(s, graphics),
-          trail_(std::make_unique<RangeGrid<std::uint8_t, 1, GridLimit>>()) {}
+          overlay_(s, graphics, CarDot),
+          landed_(std::make_unique<RangeGrid<std::uint8_t, 1, GridLimit>>()) {
+        for (std::size_t car = 0; car < MostRaceCars; ++car) {
+            overlay_.SetLayerColour(static_cast<int>(car), RaceCarColour(car));
+        }
+    }
 
-    // At the start (no car moved), and after a step of car `moved`, which may have landed.
+    // At the start (no car moved), and after a step of car `moved`.
     void Update(const RaceModel& race, std::optional<std::size_t> moved) {
         std::vector<GridPos> cells;
         cells.swap(marked_);
-        if (moved && race.Cars()[*moved].trail.size() > 1) {
-            const GridPos landed = race.Cars()[*moved].trail.back();
-            trail_->At(landed.row, landed.col, "Race (trail index)") =
+        if (moved && race.Cars()[*moved].moves.size() > landedMoves_[*moved]) {
+            const std::vector<GridPos>& trail = race.Cars()[*moved].trail;
+            const GridPos from = trail[trail.size() - 2], to = trail.back();
+            overlay_.AddLine(static_cast<int>(*moved), from, to);
+            landed_->At(to.row, to.col, "Race (landed index)") =
                 static_cast<std::uint8_t>(*moved + 1);
-            cells.push_back(landed);
+            landedMoves_[*moved] = race.Cars()[*moved].moves.size();
+            cells.push_back(to);
+        }
+        if (velocityTo_) {
+            overlay_.RemoveLine(VelocityLayer, velocityFrom_, *velocityTo_);
+            velocityTo_.reset();
         }
         candidates_.clear();
         if (!race.Over()) {
@@ -58,6 +68,14 @@ public:
                     marked_.push_back(o.aim);
                 }
             }
+            const GridPos ahead{static_cast<Int16>(car.pos.row + car.vx),
+                                static_cast<Int16>(car.pos.col + car.vy)};
+            if ((car.vx != 0 || car.vy != 0) && OnScreenCell(ahead)) {
+                overlay_.SetLayerColour(VelocityLayer, RaceCarColour(race.Current()));
+                overlay_.AddLine(VelocityLayer, car.pos, ahead);
+                velocityFrom_ = car.pos;
+                velocityTo_ = ahead;
+            }
         }
         for (const RaceModel::Car& car : race.Cars()) {
             if (car.standing == RaceModel::Standing::Racing) {
@@ -66,15 +84,18 @@ public:
         }
         cells.insert(cells.end(), marked_.begin(), marked_.end());
         for (const GridPos& cell : cells) {
-            marks_.Set(cell.row, cell.col, MarkOf(race, cell));
+            overlay_.SetLook(cell, LookAt(race, cell));
         }
+        overlay_.Flush();
     }
 
     // The current car's candidates: what each acceleration does, for a click on its cell.
     const std::vector<MoveOutcome>& Candidates() const { return candidates_; }
 
 private:
-    CellMark MarkOf(const RaceModel& race, const GridPos& cell) const {
+    // A candidate over a car over a trail; a car's mark, and a candidate's where a car stands,
+    // with the dot.
+    CellLook LookAt(const RaceModel& race, const GridPos& cell) const {
         // A car on the cell: the current one first, else the first in car order.
         std::optional<std::size_t> car;
         for (std::size_t i = 0; i < race.Cars().size(); ++i) {
@@ -87,23 +108,38 @@ private:
         const auto candidate =
             std::find_if(candidates_.begin(), candidates_.end(),
                          [&](const MoveOutcome& o) { return SameCell(o.aim, cell); });
+        CellLook look;
         if (candidate != candidates_.end()) {
-            const Word colour = candidate->kind == OutcomeKind::Move ? MoveColour : CrashColour;
-            return CellMark{Paint(colour), car ? Paint(CarColours[*car]) : std::uint8_t{0}};
+            look =
+                MarkOf(candidate->kind == OutcomeKind::Move ? DriveMoveColour : DriveCrashColour);
+        } else if (car) {
+            look = MarkOf(RaceCarColour(*car));
+        } else if (const std::uint8_t owner =
+                       landed_->At(cell.row, cell.col, "Race (landed index)")) {
+            look = MarkOf(RaceCarColour(owner - 1U));
         }
-        if (car) {
-            return CellMark{Paint(CarColours[*car]), Paint(CarDot)};
+        look.ghost = car.has_value();
+        return look;
+    }
+
+    // A cell of the map whose square lies wholly on the screen.
+    bool OnScreenCell(GridPos cell) const {
+        if (cell.row < 1 || cell.col < 1 || cell.row > s_.rows || cell.col > s_.cols) {
+            return false;
         }
-        const std::uint8_t owner = trail_->At(cell.row, cell.col, "Race (trail index)");
-        return owner == 0 ? CellMark{} : CellMark::Box(CarColours[owner - 1U]);
+        const Square square = SquareOf(s_, cell.col, cell.row);
+        return square.left + square.size <= ScreenWidth && square.top + square.size <= ScreenHeight;
     }
 
     const RaceState& s_;
-    CellMarks marks_;
+    TrackOverlay overlay_;
     // Per cell the car whose move landed there last, + 1; 0 for none.
-    std::unique_ptr<RangeGrid<std::uint8_t, 1, GridLimit>> trail_;
+    std::unique_ptr<RangeGrid<std::uint8_t, 1, GridLimit>> landed_;
+    std::array<std::size_t, MostRaceCars> landedMoves_{};  // each car's moves drawn so far
     std::vector<MoveOutcome> candidates_;
     std::vector<GridPos> marked_;  // the cells of the candidates and the cars, as shown now
+    GridPos velocityFrom_{};
+    std::optional<GridPos> velocityTo_;  // the current car's velocity line, when one is shown
 };
 
 // The race's loop: the model, the screen, and what comes in from the mouse and the keys at a
@@ -129,6 +165,9 @@ public:
         if (race_.Over()) {
             End();
         }
+        // The right button ends the race once it has been seen up: held when the race begins,
+        // it does nothing until it is let go.
+        bool rightUp = false;
         Word last = 0;
         for (;;) {
             if (!race_.Over()) {
@@ -152,10 +191,11 @@ public:
             s_.mouseRegs.ax = MouseReadButtons;
             RaiseInterrupt(platform_.mouse, MouseInterrupt, s_.mouseRegs);
             const Word buttons = s_.mouseRegs.bx;
-            if (buttons == RightButton) {
+            if (buttons == RightButton && rightUp) {
                 Stop();
                 return;
             }
+            rightUp = rightUp || (buttons & RightButton) == 0;
             // A click is the left button alone, newly pressed: holding it makes no more.
             if (buttons == LeftButton && last != LeftButton) {
                 Click(s_.mouseRegs.cx, s_.mouseRegs.dx);
@@ -239,7 +279,24 @@ private:
         Close(s_.textFile, "Race (close route file)");
     }
 
-    void Report() { reports_.status(RaceStatus(race_)); }
+    // Whose turn it is, in the status line and in the panel.
+    void Report() {
+        reports_.status(RaceStatus(race_));
+        ShowPanel();
+    }
+
+    // Draws the panel when what it tells has changed.
+    void ShowPanel() {
+        std::vector<PanelLine> lines = RacePanel(race_);
+        auto same = [](const PanelLine& a, const PanelLine& b) {
+            return a.text == b.text && a.brief == b.brief && a.colour == b.colour &&
+                   a.swatch == b.swatch;
+        };
+        if (!std::equal(lines.begin(), lines.end(), panel_.begin(), panel_.end(), same)) {
+            gridrace::ShowPanel(s_, platform_.graphics, lines);
+            panel_ = std::move(lines);
+        }
+    }
 
     // The race has ended by itself: the standings, once.
     void End() {
@@ -248,6 +305,7 @@ private:
         }
         told_ = true;
         screen_.Update(race_, std::nullopt);
+        ShowPanel();
         for (const std::string& line : race_.Standings()) {
             reports_.standing(line);
         }
@@ -269,6 +327,7 @@ private:
     RaceScreen screen_;
     std::optional<std::size_t> routeCar_;  // the first person's car
     bool told_ = false;
+    std::vector<PanelLine> panel_;  // as shown
 };
 
 }  // namespace
