@@ -65,6 +65,25 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--headless", "--watch", "--frames", "good.mouse"}, "'good.mouse' is no folder"},
         {{"--headless", "--watch", "--frames", "old-frames"},
          "--frames: 'old-frames' holds frames already ('Frame-0007.PNG')"},
+        {{"--race"}, "option --race needs a list of drivers"},
+        {{"--race", ""}, "--race needs 1 to 4 drivers"},
+        {{"--race", "you,,exact"}, "--race needs 1 to 4 drivers"},
+        {{"--race", "you,"}, "--race needs 1 to 4 drivers"},
+        {{"--race", "you,robot"}, "--race: unknown driver 'robot'"},
+        {{"--race", "Exact"}, "--race: unknown driver 'Exact'"},
+        {{"--race", "you,exact,good,novice,you"}, "--race takes at most 4 drivers"},
+        {{"--race", "exact", "--drive"}, "--race cannot be used with --drive"},
+        {{"--race", "exact", "--shortest"}, "--race cannot be used with --shortest"},
+        {{"--watch", "--race", "exact"}, "--race cannot be used with --watch"},
+        {{"--race", "exact", "--headless", "--mouse", "good.mouse"},
+         "--race cannot be used with --mouse"},
+        {{"--check", "--race", "exact"}, "--check takes no other option"},
+        {{"--seed", "3"}, "--seed needs --race"},
+        {{"--race", "exact", "--seed"}, "option --seed needs a number"},
+        {{"--race", "exact", "--seed", "-1"}, "--seed takes a number from 0 to"},
+        {{"--race", "exact", "--seed", "18446744073709551616"}, "not '18446744073709551616'"},
+        {{"--race", "exact", "--seed", "0x10"}, "not '0x10'"},
+        {{"--race", "you", "--moves", "bad.moves"}, "--moves needs --headless"},
     };
     // No map file in the folder: a run that got as far as the program would stop with 2.
     const auto before = test::DirectoryEntries(dir.Path());
@@ -89,6 +108,8 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_NE(help.out.find("--shortest"), std::string::npos);
     EXPECT_NE(help.out.find("--drive"), std::string::npos);
     EXPECT_NE(help.out.find("--moves"), std::string::npos);
+    EXPECT_NE(help.out.find("--race"), std::string::npos);
+    EXPECT_NE(help.out.find("--seed"), std::string::npos);
     EXPECT_TRUE(test::DirectoryEntries(dir.Path()).empty());
 }
 

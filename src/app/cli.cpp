@@ -21,6 +21,9 @@ std::string UsageText() {
            "       gridrace [--shortest] [--watch[=RATE]] [--fit] --headless [--mouse FILE]\n"
            "                [--screenshot OUT.png] [--frames DIR]\n"
            "       gridrace --drive --headless [--moves FILE] [--screenshot OUT.png]\n"
+           "       gridrace --race DRIVERS [--seed N] [--message-box]\n"
+           "       gridrace --race DRIVERS --headless [--seed N] [--moves FILE]\n"
+           "                [--screenshot OUT.png]\n"
            "       gridrace --check [FILE]\n"
            "       gridrace --help | --version\n"
            "\n"
@@ -37,9 +40,20 @@ std::string UsageText() {
            "                      Backspace or u undoes, g shows the exact route, r starts\n"
            "                      again. The route is written when the car lands on the\n"
            "                      finish; the whole track and a panel of figures are shown.\n"
+           "  --race DRIVERS      race 1 to 4 cars, one step each in turn; DRIVERS is a\n"
+           "                      comma-separated list: you (at this mouse and keyboard, as\n"
+           "                      in --drive, without undo, ghost and r; more than once for\n"
+           "                      people taking turns), exact, good or novice (the computer,\n"
+           "                      from best to worst). A move onto another car is a crash.\n"
+           "                      The standings go to standard error, the first you car's\n"
+           "                      route to vystup.out.\n"
+           "  --seed N            seeds the computers' choices in a race (0 to\n"
+           "                      18446744073709551615, default 1)\n"
            "  --moves FILE        the steps of a headless drive, one per line: dvx,dvy (each\n"
            "                      -1, 0 or 1, not both 0), crash or undo; when they are used\n"
-           "                      up, the right button is pressed.\n"
+           "                      up, the right button is pressed. In a race, the people's\n"
+           "                      steps in turn order (no undo); without it the computers\n"
+           "                      race alone.\n"
            "  --fit               size the squares so that the whole track is on the screen,\n"
            "                      with a panel beside it that tells what is shown\n"
            "  --headless          draw on an in-memory screen instead of a window\n"
@@ -94,6 +108,30 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             opt.fit = true;
         } else if (a == "--drive") {
             opt.drive = true;
+        } else if (a == "--race") {
+            std::optional<std::string> list;
+            if (!value(list)) {
+                return fail("option --race needs a list of drivers (you, exact, good, novice)");
+            }
+            std::vector<RaceDriver> drivers;
+            std::string error;
+            if (!ParseRaceDrivers(*list, drivers, error)) {
+                return fail(error);
+            }
+            opt.race = std::move(drivers);
+        } else if (a == "--seed") {
+            std::optional<std::string> seed;
+            if (!value(seed)) {
+                return fail("option --seed needs a number");
+            }
+            std::uint64_t seedValue = 0;
+            const char* const last = seed->data() + seed->size();
+            const auto [end, ec] = std::from_chars(seed->data(), last, seedValue);
+            if (seed->empty() || ec != std::errc() || end != last) {
+                return fail("--seed takes a number from 0 to 18446744073709551615, not '" + *seed +
+                            "'");
+            }
+            opt.seed = seedValue;
         } else if (a == "--moves") {
             if (!value(opt.movesFile)) {
                 return fail("option --moves needs a file name");
@@ -134,8 +172,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (opt.check && (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot ||
                       opt.messageBox || opt.drive || opt.movesFile || opt.watch || opt.frames ||
-                      opt.fit)) {
+                      opt.fit || opt.race || opt.seed)) {
         return fail("--check takes no other option");
+    }
+    if (opt.race && (opt.drive || opt.shortest || opt.watch || opt.mouseFile)) {
+        return fail(std::string("--race cannot be used with ") +
+                    (opt.drive      ? "--drive"
+                     : opt.shortest ? "--shortest"
+                     : opt.watch    ? "--watch"
+                                    : "--mouse (a headless race takes --moves)"));
+    }
+    if (opt.seed && !opt.race) {
+        return fail("--seed needs --race");
     }
     if (opt.drive && opt.shortest) {
         return fail("--drive and --shortest cannot be used together");
@@ -143,8 +191,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opt.drive && opt.watch) {
         return fail("--watch cannot be used with --drive (a drive has no search to show)");
     }
-    if (opt.movesFile && !opt.drive) {
-        return fail("--moves needs --drive");
+    if (opt.movesFile && !opt.drive && !opt.race) {
+        return fail("--moves needs --drive or --race");
     }
     if (opt.drive && opt.mouseFile) {
         return fail("--mouse cannot be used with --drive (a headless drive takes --moves)");

@@ -55,11 +55,26 @@ public:
     bool Reset() override { return mouse_->Reset(); }
     void ShowCursor() override { mouse_->ShowCursor(); }
     MouseReading Read() override {
-        return EndRequested() ? MouseReading{RightButton, 0, 0} : mouse_->Read();
+        if (!EndRequested()) {
+            return mouse_->Read();
+        }
+        // Every button up first: a drive or a race takes the right button only after it has
+        // seen it up, and the signal may come before its first read.
+        const bool released = released_;
+        released_ = true;
+        return MouseReading{released ? RightButton : Word{0}, 0, 0};
     }
 
 private:
     std::shared_ptr<MouseDevice> mouse_;
+    bool released_ = false;
+};
+
+// A headless race holds no computer's step, but ends between any two of them once SIGTERM,
+// SIGINT or SIGHUP has asked the run to end.
+class EndOnSignalSteps final : public StepView {
+public:
+    bool ShowStep(std::string_view) override { return !EndRequested(); }
 };
 
 // The lines of a stop as one text: the line of standard output and, after a blank line, the one
@@ -121,23 +136,25 @@ int main(int argc, char** argv) {
     std::shared_ptr<KeyboardDevice> keyboard;
     std::function<void(const std::string&)> windowStatus;
     std::shared_ptr<WatchView> watch;
+    std::shared_ptr<StepView> steps;
     const WindowModule* window = nullptr;
     std::string windowError;
-    std::vector<ScriptedStep> steps;
+    std::vector<ScriptedStep> script;
     if (opt.headless) {
         // The window ends on these signals as on its close button; so does a run without one,
         // even while it waits for its mouse file.
         WatchEndSignals();
         adapter = std::make_unique<HeadlessAdapter>();
-        if (opt.drive) {
+        steps = std::make_shared<EndOnSignalSteps>();
+        if (opt.drive || opt.race) {
             // The script's steps as the keys that make them.
             std::string error;
-            if (opt.movesFile && !ReadMovesScript(*opt.movesFile, steps, error)) {
+            if (opt.movesFile && !ReadMovesScript(*opt.movesFile, script, error)) {
                 WriteAll(STDERR_FILENO, "gridrace: " + error + "\n");
                 return UsageExit;
             }
             std::vector<Word> keys;
-            for (const ScriptedStep& step : steps) {
+            for (const ScriptedStep& step : script) {
                 keys.push_back(KeyOf(step.command));
             }
             keyboard = std::make_shared<ScriptedKeyboard>(std::move(keys));
@@ -162,6 +179,7 @@ int main(int argc, char** argv) {
         keyboard = std::move(parts.keyboard);
         windowStatus = std::move(parts.status);
         watch = std::move(parts.watch);
+        steps = std::move(parts.steps);
     } else {
         // Without the window's libraries graphics start-up fails as it does without a display;
         // the line tells why.
@@ -187,7 +205,8 @@ int main(int argc, char** argv) {
     // A headless run ends on those signals between any two steps too: a scripted drive takes
     // all its keys and a watched run all its frames without a read of the buttons between.
     Platform platform{kernel, *mouse, keyboard ? *keyboard : NoKeys(),
-                      opt.watch ? watch.get() : nullptr, opt.headless ? EndRequested : nullptr};
+                      opt.watch ? watch.get() : nullptr, opt.headless ? EndRequested : nullptr,
+                      steps.get()};
     // Started without a terminal, the user sees neither line of a stop: they go into a message
     // box, which the program waits for. So they do in a console made for the program alone, which
     // goes with it. A failed graphics start-up has no display to show it on.
@@ -202,6 +221,19 @@ int main(int argc, char** argv) {
     options.shortest = opt.shortest;
     options.fit = opt.fit;
     options.drive = opt.drive;
+    if (opt.race) {
+        options.race = *opt.race;
+        options.seed = opt.seed.value_or(1);
+    }
+    // Whose turn it is shows in the title only; the standings go to standard error.
+    options.raceStatus = [&](const std::string& line) {
+        if (windowStatus) {
+            windowStatus(line);
+        }
+    };
+    options.standing = [](const std::string& line) {
+        WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
+    };
     options.status = [&](const std::string& line) {
         WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
         if (windowStatus) {
@@ -212,15 +244,18 @@ int main(int argc, char** argv) {
     // as a command line that cannot be used does.
     options.beforeDrive = [&](const RaceState& s) {
         std::vector<DriveCommand> commands;
-        for (const ScriptedStep& step : steps) {
+        for (const ScriptedStep& step : script) {
             commands.push_back(step.command);
         }
-        const long refused = FirstRefusedCommand(s, commands);
+        const long refused = opt.race ? FirstRefusedRaceStep(s, *opt.race, options.seed, commands)
+                                      : FirstRefusedCommand(s, commands);
         if (refused >= 0) {
-            const ScriptedStep& step = steps[static_cast<std::size_t>(refused)];
+            const ScriptedStep& step = script[static_cast<std::size_t>(refused)];
+            const DriveAction action = step.command.action;
             WriteAll(STDERR_FILENO, "gridrace: moves file '" + *opt.movesFile + "' line " +
                                         std::to_string(step.line) + ": " +
-                                        (step.command.action == DriveAction::Crash
+                                        (action == DriveAction::Undo ? "a race has no undo"
+                                         : action == DriveAction::Crash
                                              ? "no crash can happen there"
                                              : "that acceleration has no outcome there") +
                                         "\n");

@@ -426,5 +426,69 @@ TEST(WindowRun, DrivesToTheFinishWithClicksAndKeys) {
         << run.program->Err();
 }
 
+// A race in the window, a person against the exact driver: clicks and a key take car 1 to the
+// finish, each of the computer's steps shows under its own title before the person's turn comes
+// back, and the route file, the standings and the picture are those of a headless race of the
+// same steps.
+TEST(WindowRun, RacesAPersonAgainstExactToTheFinish) {
+    // Start (3, 2), finish cells in column 6, squares of 69 pixels (7 columns).
+    const std::string track = DosLines({"XXXXXXX", "X....CX", "XS...CX", "X....CX", "XXXXXXX"});
+    test::TempDir headless;
+    test::WriteFile(headless / "mapa11.txt", track);
+    test::WriteFile(headless / "steps", "-1,1\ncrash\n1,1\n0,1\n");
+    test::ProcessResult h = test::RunGridrace(
+        {"--race", "you,exact", "--headless", "--moves", "steps", "--screenshot", "screen.png"},
+        headless.Path());
+    ASSERT_EQ(h.exitCode, 0) << h.err;
+    const std::string route = test::ReadFile(headless / "vystup.out");
+    ASSERT_EQ(route, "-1,1\r\n1,1\r\n1,2\r\n");
+    const test::Picture expected = test::ReadPicture(headless / "screen.png");
+
+    WindowRun run;
+    ASSERT_TRUE(run.Start(track, {"--race", "you,exact"}, kTitle + " - car 1 (you) to move"));
+    const std::string id = std::to_string(run.id);
+    auto clickCell = [&](int row, int col) {
+        const int x = 2 * ((col - 1) * 69 + 35), y = 2 * ((row - 1) * 69 + 35);
+        ASSERT_EQ(test::Run({"xdotool", "mousemove", "--window", id, std::to_string(x),
+                             std::to_string(y)}),
+                  0);
+        run.Click(1);
+    };
+    auto titled = [&](const std::string& status) {
+        return test::WaitFor([&] { return test::WindowTitle(run.id) == kTitle + " - " + status; },
+                             5s);
+    };
+    // Each step of car 1 is followed by one of car 2, shown for its time.
+    auto computerStep = [&] {
+        EXPECT_TRUE(titled("car 2 (exact) to move")) << test::WindowTitle(run.id);
+        EXPECT_TRUE(titled("car 1 (you) to move")) << test::WindowTitle(run.id);
+    };
+    clickCell(4, 5);  // no candidate: nothing
+    clickCell(2, 3);
+    computerStep();
+    clickCell(2, 3);  // the car's own cell: the crash
+    computerStep();
+    ASSERT_EQ(test::Run({"xdotool", "key", "KP_3"}), 0);
+    computerStep();
+    clickCell(4, 6);
+    EXPECT_TRUE(titled("race over: car 1 (you) won in 4 turns")) << test::WindowTitle(run.id);
+    EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
+        << "route file: '" << test::ReadFile(run.Route()) << "'";
+    std::string differences;
+    test::WaitFor(
+        [&] {
+            differences = test::ScreenDifferences(test::CaptureWindow(run.id), 2, expected, 24);
+            return differences.empty();
+        },
+        3s);
+    EXPECT_EQ(differences, "");
+
+    run.Click(3);
+    EXPECT_EQ(run.End(), 0) << run.program->Err();
+    EXPECT_EQ(run.program->Out(), "");
+    EXPECT_EQ(test::ReadFile(run.Route()), route);
+    EXPECT_EQ(run.program->Err(), h.err);
+}
+
 }  // namespace
 }  // namespace gridrace

@@ -20,6 +20,9 @@ namespace {
 // begins can cost.
 constexpr int IdleWaitMs = 500;
 
+// How long a computer's step in a race stays on the screen before the race goes on.
+constexpr std::uint64_t StepMs = 250;
+
 // Frame rate assumed when the display does not tell its own.
 constexpr int DefaultRefreshHz = 60;
 
@@ -426,6 +429,23 @@ bool SdlWindow::ShowFrame(std::string_view caption) {
 void SdlWindow::SetCaption(std::string_view caption) {
     caption_ = caption;
     SetStatus(caption_);
+}
+
+bool SdlWindow::ShowStep(std::string_view caption) {
+    if (window_ == nullptr) {
+        return true;
+    }
+    SetStatus(std::string(caption));
+    HandleEvents();
+    if (kernel_->TakeChanged() || dirty_ || exposed_) {
+        Present();
+        dirty_ = false;
+        exposed_ = false;
+        nextPresentAt_ = SDL_GetTicks64() + frameMs_;
+    }
+    // Held as a frame is, without the frame's keys: the right button ends it early.
+    HandleUntil(SDL_GetTicks64() + StepMs, true);
+    return !quit_ && (pressedSinceRead_ & RightButton) == 0 && HeldButtons() != RightButton;
 }
 
 void SdlWindow::HandleUntil(std::uint64_t until, bool frame) {

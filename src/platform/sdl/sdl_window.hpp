@@ -13,6 +13,9 @@
 // loop would spin without effect, so a read that finds no event since the last read waits for the
 // window system's next event.
 //
+// In a race each computer's step is shown for a quarter of a second, the right button or closing
+// the window ending the race meanwhile.
+//
 // In a watched run it shows the frames too, each for its time, with the frame's caption in the
 // title; meanwhile + and - change the rate, space holds the frame until it is pressed again, and
 // the right button or closing the window ends the run. During the trace a marker over the picture
@@ -30,6 +33,7 @@
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/step_view.hpp"
 #include "platform/sdl/x11_wait.hpp"
 #include "platform/watch_view.hpp"
 
@@ -52,7 +56,8 @@ Word KeyCode(const SDL_Keysym& key);
 class SdlWindow final : public GraphicsAdapter,
                         public MouseDevice,
                         public KeyboardDevice,
-                        public WatchView {
+                        public WatchView,
+                        public StepView {
 public:
     // `title` is the window's title.
     explicit SdlWindow(std::string title) : title_(std::move(title)) {}
@@ -79,6 +84,8 @@ public:
     void MarkTrace(const PixelRect& cell) override;
     void ClearTraceMark() override;
     void AwaitTraceFrame() override;
+    // A computer's step in a race: shown for StepMs, with the caption in the title.
+    bool ShowStep(std::string_view caption) override;
 
     // The whole factor by which the screen is shown now (0 while no window is open).
     int Scale() const { return scale_; }

@@ -16,7 +16,8 @@
 // In a watched run the canvas shows each frame at once and the program sleeps out the rest of
 // the frame's time in the browser, which stays responsive meanwhile; End and the right button
 // end the run then. The page may change the rate while it runs. The trace's mark is a ring that
-// the page paints over the picture.
+// the page paints over the picture. A computer's step in a race is shown the same way for a
+// quarter of a second.
 #pragma once
 
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/step_view.hpp"
 #include "platform/watch_view.hpp"
 
 namespace gridrace {
@@ -32,7 +34,8 @@ namespace gridrace {
 class WebScreen final : public GraphicsAdapter,
                         public MouseDevice,
                         public KeyboardDevice,
-                        public WatchView {
+                        public WatchView,
+                        public StepView {
 public:
     // `routeFile` is the file variable that will hold the route file: the page is told as soon
     // as the program has closed it, so that it can offer the file at once.
@@ -57,6 +60,9 @@ public:
     void MarkTrace(const PixelRect& cell) override;
     void ClearTraceMark() override;
     void AwaitTraceFrame() override;
+    // A computer's step in a race: painted at once and held for a quarter of a second, the
+    // right button or the page's end of the run ending the race meanwhile.
+    bool ShowStep(std::string_view caption) override;
 
     // Paints the screen as it stands now, once the program ends: whatever it drew after its
     // last read of the buttons (before a stop, say) is shown too.

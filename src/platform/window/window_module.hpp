@@ -20,12 +20,13 @@
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/step_view.hpp"
 #include "platform/watch_view.hpp"
 
 namespace gridrace {
 
 // Raised whenever the table or the objects it hands out change.
-inline constexpr std::uint32_t WindowModuleVersion = 4;
+inline constexpr std::uint32_t WindowModuleVersion = 5;
 
 // A window that is not open yet: graphics start-up opens it. The parts may be one object.
 struct WindowParts {
@@ -35,6 +36,7 @@ struct WindowParts {
     // Shows a line of what is going on in the window's title (nothing before it is open).
     std::function<void(const std::string&)> status;
     std::shared_ptr<WatchView> watch;  // shows the frames of a watched run
+    std::shared_ptr<StepView> steps;   // shows each computer's step of a race for a moment
 };
 
 struct WindowModule {
