@@ -62,8 +62,16 @@ std::string UsageText() {
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     Options opt;
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+    bool optionsEnd = false;  // after "--" every argument is a track
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (optionsEnd || !a.starts_with("-") || a == "-") {
+            if (opt.track) {
+                return fail("one track only, not '" + *opt.track + "' and '" + a + "'");
+            }
+            opt.track = a;
+            continue;
+        }
         auto value = [&](std::optional<std::string>& into) -> bool {
             if (i + 1 >= args.size()) {
                 return false;
@@ -71,7 +79,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             into = args[++i];
             return true;
         };
-        if (a == "--headless") {
+        if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "--headless") {
             opt.headless = true;
         } else if (a == "--help" || a == "-h") {
             opt.help = true;
@@ -111,6 +121,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             opt.check = DefaultCheckFile;
             if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
                 opt.check = args[++i];
+                opt.checkFileGiven = true;
+            }
+        } else if (a == "--example") {
+            opt.example = "";
+            if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
+                opt.example = args[++i];
             }
         } else if (a == "--screenshot") {
             if (!value(opt.screenshot)) {
@@ -122,6 +138,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (opt.help || opt.version) {
         return ParseResult{opt, {}};
+    }
+    if (opt.track && opt.example) {
+        return fail("a track and --example cannot be used together");
+    }
+    // The track to check may be named as for a run, once.
+    if (opt.check && opt.checkFileGiven && (opt.track || opt.example)) {
+        return fail("--check takes one track");
     }
     if (opt.check && (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot ||
                       opt.messageBox || opt.drive || opt.movesFile || opt.watch || opt.frames)) {

@@ -24,6 +24,10 @@ struct Options {
     std::optional<std::string> movesFile;  // the steps of a headless drive
     std::optional<int> watch;              // show the search, at this many frames a second
     std::optional<std::string> frames;  // the folder that a headless watched run writes frames to
+    std::optional<std::string> track;   // the track to read in place of mapa11.txt
+    // The example whose track is read in place of mapa11.txt; empty: list the examples.
+    std::optional<std::string> example;
+    bool checkFileGiven = false;  // --check was given its FILE
 };
 
 // The track that --check reads when it is given no file.

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/examples.hpp"
 #include "app/program_end.hpp"
 #include "driver/program.hpp"
 #include "platform/halt.hpp"
@@ -95,8 +97,27 @@ int main(int argc, char** argv) {
         WriteAll(STDOUT_FILENO, std::string("gridrace ") + GRIDRACE_VERSION + "\n");
         return 0;
     }
+    // The track: mapa11.txt here, the one named, or an example's.
+    std::string track = opt.track.value_or(std::string());
+    std::string trackTitle = opt.track ? std::filesystem::path(*opt.track).filename().string()
+                                       : std::string(MapFileName);
+    if (opt.example) {
+        const std::string folder = ExamplesFolder();
+        const std::optional<std::string> found = ExampleTrack(folder, *opt.example);
+        if (opt.example->empty()) {
+            WriteAll(STDOUT_FILENO, ExampleListing(folder));
+            return 0;
+        }
+        if (!found) {
+            WriteAll(STDERR_FILENO, "gridrace: no example '" + *opt.example + "'\n" +
+                                        ExampleListing(folder));
+            return UsageExit;
+        }
+        track = *found;
+        trackTitle = *opt.example;
+    }
     if (opt.check) {
-        return RunCheck(*opt.check);
+        return RunCheck(opt.checkFileGiven || track.empty() ? *opt.check : track);
     }
 
     // Frames are written into a folder that is there already.
@@ -148,7 +169,7 @@ int main(int argc, char** argv) {
         mouse = std::make_shared<EndOnSignal>(std::move(mouse));
     } else if ((window = FindWindowModule(windowError)) != nullptr) {
         // One window shows the screen and brings the mouse and the keyboard.
-        WindowParts parts = window->makeWindow(std::string("gridrace - ") + MapFileName);
+        WindowParts parts = window->makeWindow("gridrace - " + trackTitle);
         adapter = std::move(parts.adapter);
         mouse = std::move(parts.mouse);
         keyboard = std::move(parts.keyboard);
@@ -189,6 +210,7 @@ int main(int argc, char** argv) {
         }
     };
     ProgramOptions options;
+    options.mapFile = track;
     options.shortest = opt.shortest;
     options.drive = opt.drive;
     options.status = [&](const std::string& line) {

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
 #include "check/halt_hint.hpp"
 #include "check/track_check.hpp"
 #include "driver/program.hpp"
+#include "platform/dos_file.hpp"
 #include "platform/halt.hpp"
 
 namespace gridrace {
@@ -20,6 +23,21 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+std::string StopHint(const ProgramHalt& halt, const std::string& track) {
+    const auto* error = dynamic_cast<const RunTimeError*>(&halt);
+    if (error != nullptr && std::string_view(error->Location()) == MapFileOpenSite) {
+        // A mapa11.txt that leads into a folder that is not there is a track, if a broken one.
+        if (track.empty() && error->Code() == FileNotFound) {
+            return std::string("gridrace: no track ") + MapFileName + " in this folder; " +
+                   NoTrackAdvice + "\n";
+        }
+        if (!track.empty() && (error->Code() == FileNotFound || error->Code() == PathNotFound)) {
+            return "gridrace: no track file '" + track + "'\n";
+        }
+    }
+    return TrackStopHint(halt);
+}
+
 void RunToEnd(RaceState& state, Platform& platform, const std::function<void()>& atEnd,
               const std::function<void(const ProgramHalt&, const std::string&)>& afterStop,
               ProgramOptions options) {
@@ -32,7 +50,7 @@ void RunToEnd(RaceState& state, Platform& platform, const std::function<void()>&
         RunProgram(state, platform, options);
     } catch (const ProgramHalt& halt) {
         atEnd();
-        const std::string hint = TrackStopHint(halt);
+        const std::string hint = StopHint(halt, options.mapFile);
         WriteAll(STDOUT_FILENO, halt.Output());
         WriteAll(STDERR_FILENO, hint);
         if (afterStop) {

@@ -34,4 +34,8 @@ std::FILE* OpenStream(const char* name, const char* mode);
 // program wrote there.
 bool HasOwnConsole();
 
+// The path of the program's own file, in UTF-8, symbolic links resolved; empty when the system
+// does not tell it. The program finds the files installed with it from there.
+std::string ProgramFile();
+
 }  // namespace gridrace

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/dos_file.hpp"
 
@@ -82,6 +84,13 @@ std::FILE* OpenStream(const char* name, const char* mode) {
 // A terminal outlives the program, and a program started without one has none.
 bool HasOwnConsole() {
     return false;
+}
+
+// Linux names it under /proc; elsewhere it stays unknown.
+std::string ProgramFile() {
+    std::error_code failed;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    return failed ? std::string() : program.string();
 }
 
 }  // namespace gridrace

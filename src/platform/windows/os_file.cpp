@@ -108,4 +108,23 @@ bool HasOwnConsole() {
     return ::GetConsoleProcessList(processes, 2) == 1;
 }
 
+// The path may be longer than MAX_PATH: the buffer grows until it holds it.
+std::string ProgramFile() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (size == 0) {
+            return std::string();
+        }
+        if (size < path.size()) {
+            path.resize(size);
+            return ToUtf8(path.c_str());
+        }
+        if (path.size() >= 32768) {
+            return std::string();
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 }  // namespace gridrace
