@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "test_support.hpp"
@@ -85,6 +86,13 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_NE(help.out.find("--shortest"), std::string::npos);
     EXPECT_NE(help.out.find("--drive"), std::string::npos);
     EXPECT_NE(help.out.find("--moves"), std::string::npos);
+    EXPECT_NE(help.out.find("--example NAME"), std::string::npos);
+    EXPECT_NE(help.out.find("\nSee gridrace(1)"), std::string::npos);
+    // A terminal of 80 columns shows every line whole.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
     EXPECT_TRUE(test::DirectoryEntries(dir.Path()).empty());
 }
 
