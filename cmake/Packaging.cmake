@@ -39,6 +39,13 @@ install(FILES ${GRIDRACE_DEBIAN_CHANGELOG}.gz ${CMAKE_CURRENT_BINARY_DIR}/debian
         DESTINATION ${GRIDRACE_DOC_DIR})
 
 install(FILES ${GRIDRACE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The shell completions, where Debian's bash, zsh and fish look for those of packages.
+install(FILES ${PROJECT_SOURCE_DIR}/share/completions/gridrace.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gridrace)
+install(FILES ${PROJECT_SOURCE_DIR}/share/completions/_gridrace
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${PROJECT_SOURCE_DIR}/share/completions/gridrace.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${PROJECT_SOURCE_DIR}/share/gridrace.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The icon in the hicolor theme, drawn as an SVG and at the sizes of share/icons.

@@ -64,6 +64,14 @@ for doc in copyright changelog.Debian.gz changelog.gz README.md THIRD-PARTY.md; 
     [ -f /usr/share/doc/gridrace/$doc ] || fail "no $doc in /usr/share/doc/gridrace"
 done
 
+# The shell completions where the shells look: bash's loader finds it by the command's name.
+for completion in bash-completion/completions/gridrace zsh/vendor-completions/_gridrace \
+    fish/vendor_completions.d/gridrace.fish; do
+    [ -f "/usr/share/$completion" ] || fail "no shell completion /usr/share/$completion"
+done
+bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader gridrace &&
+    complete -p gridrace' >/dev/null 2>&1 || fail "bash does not load the completion for gridrace"
+
 example=/usr/share/gridrace/examples/loop
 run="$(mktemp -d "${TMPDIR:-/tmp}/gridrace-package.XXXXXX")"
 cp "$example/mapa11.txt" "$run/"

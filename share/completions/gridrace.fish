@@ -1,0 +1,23 @@
+# fish completion for gridrace: its options, the installed examples after --example, files after
+# the options that take one and folders after --frames; any other word is the track, a file.
+
+# The program lists its examples, one a line after two spaces.
+function __gridrace_examples
+    set -l program (commandline -opc)[1]
+    command $program --example 2>/dev/null | string replace -rf '^  (\S+)$' '$1'
+end
+
+complete -c gridrace -F
+complete -c gridrace -s h -l help -d 'Show the usage text'
+complete -c gridrace -l version -d 'Show the version'
+complete -c gridrace -l example -x -a '(__gridrace_examples)' -d 'Run an installed example track'
+complete -c gridrace -l shortest -d 'Trace the exact shortest route'
+complete -c gridrace -l drive -d 'Drive the car yourself'
+complete -c gridrace -l moves -r -F -d 'With --drive --headless: the steps of the drive'
+complete -c gridrace -l watch -d 'Show how the route is found (--watch=RATE: frames a second)'
+complete -c gridrace -l frames -x -a '(__fish_complete_directories (commandline -ct))' -d 'With --headless --watch: the folder for the frames'
+complete -c gridrace -l check -r -F -d 'Tell what is wrong with a track'
+complete -c gridrace -l headless -d 'Draw on an in-memory screen instead of a window'
+complete -c gridrace -l mouse -r -F -d 'With --headless: the button states of the mouse'
+complete -c gridrace -l screenshot -r -F -d 'With --headless: write the screen as a PNG'
+complete -c gridrace -l message-box -d 'Also show the message of a stop in a message box'
