@@ -60,9 +60,13 @@ for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
         fail "no $size icon $icon in the hicolor theme"
 done
 [ -f /usr/share/icons/hicolor/scalable/apps/$icon.svg ] || fail "no scalable icon $icon"
-for doc in copyright changelog.Debian.gz changelog.gz README.md THIRD-PARTY.md; do
+for doc in copyright changelog.Debian.gz changelog.gz user-guide.md.gz THIRD-PARTY.md; do
     [ -f /usr/share/doc/gridrace/$doc ] || fail "no $doc in /usr/share/doc/gridrace"
 done
+# The user guide, not the README of the source.
+[ ! -e /usr/share/doc/gridrace/README.md ] || fail "the developer README is in the package"
+zcat /usr/share/doc/gridrace/user-guide.md.gz | grep -q '^# gridrace user guide' ||
+    fail "the user guide in the package is not the user guide"
 
 # The shell completions where the shells look: bash's loader finds it by the command's name.
 for completion in bash-completion/completions/gridrace zsh/vendor-completions/_gridrace \
