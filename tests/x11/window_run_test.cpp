@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -245,6 +247,58 @@ TEST(WindowRun, WithMessageBoxAStopShowsItsLinesUntilReturnIsPressed) {
         EXPECT_EQ(program.Out(), c.out) << c.example;
         // The line that explains the stop is on standard error as without the box.
         EXPECT_NE(program.Err().find("gridrace --check"), std::string::npos) << program.Err();
+    }
+}
+
+TEST(WindowRun, StartedWithoutATrackOffersTheExamplesAndDrivesTheChoiceInTheDataFolder) {
+    // As from the menu: no track named, none in the folder, no terminal.
+    struct Case {
+        const char* key;
+        const char* drive;  // the window's title once the example is driven; null: none
+    };
+    const Case cases[] = {
+        {"Return", "gridrace - twist - driving: 0 moves, 0 crashes"},
+        {"Escape", nullptr},
+    };
+    for (const Case& c : cases) {
+        test::XServer x(1280, 1024, 24);
+        ASSERT_NE(x.Display(), "") << x.Error();
+        test::TempDir dir;
+        const std::string data = dir / "data";
+        const std::string folder = dir / "folder";
+        std::filesystem::create_directory(folder);
+        const char* before = std::getenv("XDG_DATA_HOME");
+        const std::optional<std::string> previous =
+            before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        test::Child program({test::GridraceBinary(), "--message-box"}, folder);
+        if (previous) {
+            ::setenv("XDG_DATA_HOME", previous->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        unsigned long box = test::FindWindow("gridrace", 10s);
+        ASSERT_NE(box, 0u) << c.key << ": no message box; " << program.Err();
+        ASSERT_EQ(test::Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key",
+                             c.key}),
+                  0);
+        if (c.drive != nullptr) {
+            // The drive's route file is made in the data folder, which the program names.
+            unsigned long window = test::FindWindow(c.drive, 10s);
+            ASSERT_NE(window, 0u) << program.Err();
+            EXPECT_TRUE(test::WaitFor(
+                [&] { return test::FileExists(data + "/gridrace/vystup.out"); }, 10s));
+            EXPECT_NE(program.Err().find("gridrace: driving twist in " + data + "/gridrace;"),
+                      std::string::npos)
+                << program.Err();
+            ASSERT_EQ(test::Run({"xdotool", "windowfocus", "--sync", std::to_string(window),
+                                 "key", "Escape"}),
+                      0);
+        }
+        EXPECT_EQ(program.Wait(10s), 0) << c.key << ": " << program.Err();
+        EXPECT_EQ(program.Out(), "") << c.key;
+        EXPECT_TRUE(test::DirectoryEntries(folder).empty()) << c.key;
+        EXPECT_EQ(test::FileExists(data), c.drive != nullptr) << c.key;
     }
 }
 
