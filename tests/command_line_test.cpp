@@ -124,6 +124,12 @@ TEST(CommandLine, MapFileFailures) {
              test::WriteFile(d / "mapa11.txt", DosLines(std::vector<std::string>(102, "XS")));
          },
          {}, "Runtime error 201 at LoadMap (map index).\r\n", 201, "gridrace: likely cause: "},
+        // The check that the hint suggests is that of the track read.
+        {"no start in a track named",
+         [](const test::TempDir& d) { test::WriteFile(d / "my track.txt", DosLines({"XXX"})); },
+         {"my track.txt"}, "Runtime error 201 at main program (start cell index).\r\n", 201,
+         "gridrace: likely cause: the track has no start 'S'; run 'gridrace --check \"my "
+         "track.txt\"' for details\n"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

@@ -23,6 +23,30 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+namespace {
+
+// `word` as a POSIX shell reads it back: as it is when it holds nothing the shell would take
+// apart, else in double quotes where nothing in it is special there (the hint puts the command
+// in single quotes), else in single quotes.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789_-./:@%+,") == std::string::npos;
+    if (plain) {
+        return word;
+    }
+    if (word.find_first_of("\"$`\\!") == std::string::npos) {
+        return "\"" + word + "\"";
+    }
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
 std::string StopHint(const ProgramHalt& halt, const std::string& track) {
     const auto* error = dynamic_cast<const RunTimeError*>(&halt);
     if (error != nullptr && std::string_view(error->Location()) == MapFileOpenSite) {
@@ -35,7 +59,14 @@ std::string StopHint(const ProgramHalt& halt, const std::string& track) {
             return "gridrace: no track file '" + track + "'\n";
         }
     }
-    return TrackStopHint(halt);
+    // The check to run is that of the track read.
+    std::string hint = TrackStopHint(halt);
+    const std::string plain = "'gridrace --check'";
+    const std::size_t at = hint.find(plain);
+    if (!track.empty() && at != std::string::npos) {
+        hint.replace(at, plain.size(), "'gridrace --check " + ShellWord(track) + "'");
+    }
+    return hint;
 }
 
 void RunToEnd(RaceState& state, Platform& platform, const std::function<void()>& atEnd,
