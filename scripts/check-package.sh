@@ -73,8 +73,10 @@ for completion in bash-completion/completions/gridrace zsh/vendor-completions/_g
     fish/vendor_completions.d/gridrace.fish; do
     [ -f "/usr/share/$completion" ] || fail "no shell completion /usr/share/$completion"
 done
-bash -c '. /usr/share/bash-completion/bash_completion && _completion_loader gridrace &&
-    complete -p gridrace' >/dev/null 2>&1 || fail "bash does not load the completion for gridrace"
+# (The loader ends with 124, which asks bash to try the completion again.)
+bash -c '. /usr/share/bash-completion/bash_completion; _completion_loader gridrace
+    complete -p gridrace' 2>/dev/null | grep -q -- '-F _gridrace gridrace$' ||
+    fail "bash does not load the completion for gridrace"
 
 example=/usr/share/gridrace/examples/loop
 run="$(mktemp -d "${TMPDIR:-/tmp}/gridrace-package.XXXXXX")"
