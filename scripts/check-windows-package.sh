@@ -173,6 +173,27 @@ wait "$starter" || true
 code=0
 (cd "$scratch/alone" && DISPLAY="$display" timeout -s KILL 30 sh "$wine" "$prefix" run cmd /c "Z:$exe" missing.txt >stdout) || code=$?
 [ "$code" -eq 2 ] || fail "from a command prompt the stop ended with $code, not 2"
+
+# Double-clicked where there is no track at all, it offers the examples in a message box of
+# buttons; Quit, the bottom one, ends it at once, exit code 0.
+(
+    cd "$scratch/alone"
+    code=0
+    DISPLAY="$display" timeout -s KILL 60 sh "$wine" "$prefix" run start /wait /unix "$exe" \
+        >stdout 2>/dev/null || code=$?
+    echo "$code" >exit-code
+) &
+starter=$!
+if box="$(DISPLAY="$display" timeout 30 xdotool search --sync --name '^gridrace$' | head -n 1)" &&
+    [ -n "$box" ]; then
+    eval "$(DISPLAY="$display" xdotool getwindowgeometry --shell "$box")"
+    DISPLAY="$display" xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
+else
+    fail "double-clicked without a track, the program offered no examples"
+fi
+wait "$starter" || true
+[ "$(cat "$scratch/alone/exit-code" 2>/dev/null)" = 0 ] ||
+    fail "the offer of the examples ended with $(cat "$scratch/alone/exit-code" 2>/dev/null), not 0"
 [ "$status" -eq 0 ] &&
-    echo "check-windows-package: $name.zip packs the same twice and is one standalone folder; its $runs examples and file names in any script end under Wine as on Linux; a stop in a console of its own shows its box"
+    echo "check-windows-package: $name.zip packs the same twice and is one standalone folder; its $runs examples and file names in any script end under Wine as on Linux; a stop in a console of its own shows its box, and without a track the examples are offered"
 exit "$status"
