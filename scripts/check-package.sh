@@ -2,8 +2,10 @@
 # Builds the program as a Debian package build does, with Debian's own build flags
 # (dpkg-buildflags, build type None) and every warning an error, then makes the Debian package
 # from it, has lintian judge it (no error, no warning), installs it, validates its desktop entry
-# and AppStream metainfo, looks for its icons and documentation, runs the installed program on
-# an installed example track, headless and in a window on an Xvfb server of its own traced with
+# and AppStream metainfo, looks for its icons, its documentation (the user guide, not the
+# README) and its shell completions (bash's loader must find its own), runs the installed program
+# on an installed example track, by its folder and by its name (--example), headless, and in a
+# window on an Xvfb server of its own traced with
 # the mouse (the window showing the program's icon), and compares each route with the expected
 # one; checks that on Wayland the window's app ID names the desktop entry; then removes the
 # package.
@@ -85,6 +87,14 @@ code=0
 (cd "$run" && /usr/bin/gridrace --headless) || code=$?
 [ "$code" -eq 0 ] || fail "headless run of $example ended with $code"
 cmp "$run/vystup.out" "$example/vystup.out" || fail "route of $example differs from the expected one"
+# The installed program finds the installed examples by their names.
+/usr/bin/gridrace --example | grep -qx '  loop' || fail "gridrace --example does not list loop"
+rm -f "$run/vystup.out" "$run/mapa11.txt"
+code=0
+(cd "$run" && /usr/bin/gridrace --headless --example loop) || code=$?
+[ "$code" -eq 0 ] || fail "headless run of --example loop ended with $code"
+cmp "$run/vystup.out" "$example/vystup.out" || fail "route of --example loop differs from the expected one"
+cp "$example/mapa11.txt" "$run/"
 
 # In a window: hold the left button until the route is written, then the right button ends it.
 xvfb=""
