@@ -78,11 +78,13 @@ std::string MessageText(std::string out, std::string err) {
     return err.empty() ? out : out + "\n\n" + err;
 }
 
+// What became of the offer of a track.
+enum class Offer { Chosen, Declined, NotShown };
+
 // Offers the examples that have a route to drive to (those with the route the program writes
 // beside their track) and a file of the user's in a message box with a button each; `twist` is
-// the one Return presses. Sets `track` and `title` to the choice and returns true, or false when
-// the user chose none.
-bool OfferTrack(const WindowModule& window, std::string& track, std::string& title) {
+// the one Return presses. Sets `track` and `title` to the choice when one is made.
+Offer OfferTrack(const WindowModule& window, std::string& track, std::string& title) {
     const std::string examples = ExamplesFolder();
     std::vector<std::string> buttons;
     for (const std::string& name : ExampleNames(examples)) {
@@ -105,19 +107,22 @@ bool OfferTrack(const WindowModule& window, std::string& track, std::string& tit
         "The route is written to " + RouteFileName + " in the folder of your gridrace data.";
     for (;;) {
         const int chosen = window.askChoice("gridrace", text, buttons, returnButton);
+        if (chosen == -2) {
+            return Offer::NotShown;
+        }
         if (chosen < 0 || static_cast<std::size_t>(chosen) > exampleCount) {
-            return false;
+            return Offer::Declined;
         }
         if (static_cast<std::size_t>(chosen) < exampleCount) {
             title = buttons[static_cast<std::size_t>(chosen)];
             track = ExampleTrack(examples, title).value_or(std::string());
-            return !track.empty();
+            return track.empty() ? Offer::Declined : Offer::Chosen;
         }
         std::string error;
         track = ChooseFile("gridrace: open a track file", error);
         if (!track.empty()) {
             title = std::filesystem::path(track).filename().string();
-            return true;
+            return Offer::Chosen;
         }
         // Cancelled: back to the choice. No chooser: say so, then back to the choice.
         if (!error.empty()) {
@@ -159,8 +164,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!found) {
-            WriteAll(STDERR_FILENO, "gridrace: no example '" + *opt.example + "'\n" +
-                                        ExampleListing(folder));
+            WriteAll(STDERR_FILENO,
+                     "gridrace: no example '" + *opt.example + "'\n" + ExampleListing(folder));
             return UsageExit;
         }
         track = *found;
@@ -192,10 +197,13 @@ int main(int argc, char** argv) {
         !std::filesystem::exists(MapFileName, noFile)) {
         window = FindWindowModule(windowError);
         windowSought = true;
-        if (window != nullptr) {
-            if (!OfferTrack(*window, track, trackTitle)) {
-                return 0;
-            }
+        // Where no box can be shown, the run goes on without a track, and stops as ever.
+        const Offer offer =
+            window != nullptr ? OfferTrack(*window, track, trackTitle) : Offer::NotShown;
+        if (offer == Offer::Declined) {
+            return 0;
+        }
+        if (offer == Offer::Chosen) {
             if (!opt.shortest && !opt.watch) {
                 opt.drive = true;
             }
@@ -203,13 +211,13 @@ int main(int argc, char** argv) {
             std::string error;
             if (folder.empty() || !EnterFolder(folder, true, error)) {
                 folder = std::filesystem::current_path(noFile).string();
-                WriteAll(STDERR_FILENO, "gridrace: " +
-                                            (error.empty() ? "no folder for the user's data" : error) +
-                                            "\n");
+                WriteAll(STDERR_FILENO,
+                         "gridrace: " + (error.empty() ? "no folder for the user's data" : error) +
+                             "\n");
             }
-            WriteAll(STDERR_FILENO, "gridrace: " + std::string(opt.drive ? "driving " : "running ") +
-                                        trackTitle + " in " + folder + "; the route goes to " +
-                                        RouteFileName + " there\n");
+            WriteAll(STDERR_FILENO,
+                     "gridrace: " + std::string(opt.drive ? "driving " : "running ") + trackTitle +
+                         " in " + folder + "; the route goes to " + RouteFileName + " there\n");
         }
     }
 

@@ -130,8 +130,9 @@ std::string ChooseFile(const std::string& title, std::string& error) {
     // that is installed asks. They print the path chosen, and end with 1 when cancelled.
     const std::string quoted = "'" + title + "'";
     const std::string choosers[] = {
-        "zenity --file-selection --title=" + quoted + " --file-filter='Tracks | *.txt' "
-        "--file-filter='All files | *'",
+        "zenity --file-selection --title=" + quoted +
+            " --file-filter='Tracks | *.txt' "
+            "--file-filter='All files | *'",
         "kdialog --title " + quoted + " --getopenfilename . 'Tracks (*.txt)'",
     };
     for (const std::string& chooser : choosers) {

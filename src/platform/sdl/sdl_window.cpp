@@ -195,7 +195,7 @@ int AskChoice(const std::string& title, const std::string& text,
                                  nullptr};
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        return -1;
+        return -2;
     }
     return pressed;
 }

@@ -47,8 +47,9 @@ bool IsNoDisplayDriver(std::string_view driver);
 void ShowMessageBox(const std::string& title, const std::string& text);
 
 // Shows `text` in a message box titled `title` with one button for each of `buttons`, left to
-// right (at most MaxChoices); Return presses the one numbered `returnButton`, Esc the last. Returns the number of the
-// button pressed, or -1 when the box was closed or cannot be shown.
+// right (at most MaxChoices); Return presses the one numbered `returnButton`, Esc the last.
+// Returns the number of the button pressed, -1 when the box was closed without one, -2 when it
+// cannot be shown.
 int AskChoice(const std::string& title, const std::string& text,
               const std::vector<std::string>& buttons, int returnButton);
 

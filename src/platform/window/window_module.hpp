@@ -50,9 +50,9 @@ struct WindowModule {
     // (Return or Esc). Returns at once when no box can be shown.
     void (*showMessage)(const std::string& title, const std::string& text);
     // Shows `text` in a message box titled `title` with a button for each of `buttons` (at most
-    // MaxChoices, as many as every window system's box can show); Return
-    // presses the one numbered `returnButton`, Esc the last. Returns the number of the button
-    // pressed, or -1 when the box was closed or none can be shown.
+    // MaxChoices, as many as every window system's box can show); Return presses the one
+    // numbered `returnButton`, Esc the last. Returns the number of the button pressed, -1 when
+    // the box was closed without one, -2 when none can be shown.
     int (*askChoice)(const std::string& title, const std::string& text,
                      const std::vector<std::string>& buttons, int returnButton);
 };

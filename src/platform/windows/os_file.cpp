@@ -115,7 +115,8 @@ bool HasOwnConsole() {
 std::string ProgramFile() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD size = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD size =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (size == 0) {
             return std::string();
         }
