@@ -29,6 +29,10 @@ struct Options {
     std::optional<std::string> frames;  // the folder that a headless watched run writes frames to
     std::optional<std::vector<RaceDriver>> race;  // the cars race, with these drivers
     std::optional<std::uint64_t> seed;            // of the computers' numbers in a race
+    std::optional<std::string> track;   // the track to read in place of mapa11.txt
+    // The example whose track is read in place of mapa11.txt; empty: list the examples.
+    std::optional<std::string> example;
+    bool checkFileGiven = false;  // --check was given its FILE
 };
 
 // The track that --check reads when it is given no file.

@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
                                            "browser"};
     } else if (parsed.options && parsed.options->messageBox) {
         parsed = ParseResult{std::nullopt, "--message-box is not available in the browser"};
+    } else if (parsed.options && (parsed.options->example || parsed.options->track)) {
+        parsed = ParseResult{std::nullopt, "the page hands the program its track; --example "
+                                           "and a track on the command line are not available "
+                                           "in the browser"};
     }
     if (!parsed.options) {
         WriteAll(STDERR_FILENO, "gridrace: " + parsed.error + "\n");

@@ -111,8 +111,12 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     // The result of start-up is never read: a failure shows at the first pixel drawn.
     platform.graphics.InitGraph(s.graphDriver, s.graphMode, DriverDirectory);
 
-    Assign(s.textFile, MapFileName);
-    Reset(s.textFile, "main program (open map file)");
+    if (options.mapFile.empty()) {
+        Assign(s.textFile, MapFileName);
+        Reset(s.textFile, MapFileOpenSite);
+    } else {
+        ResetPath(s.textFile, options.mapFile, MapFileOpenSite);
+    }
     LoadMap(s);
     MeasureMap(s);
     FindStart(s);

@@ -16,6 +16,8 @@ namespace gridrace {
 inline constexpr const char* MapFileName = "mapa11.txt";
 inline constexpr const char* RouteFileName = "vystup.out";
 inline constexpr const char* DriverDirectory = "c:\\26\\bgi";
+// Where a run-time error stop of opening the map file is raised.
+inline constexpr const char* MapFileOpenSite = "main program (open map file)";
 
 // Seeds the start cell at `finish` (equal to `start` then) for the search.
 void SeedStart(RaceState& s);
@@ -29,6 +31,9 @@ enum class TracedRoute {
 };
 
 struct ProgramOptions {
+    // The track to read, a path as the user gave it; empty: MapFileName in the current folder.
+    // Read by the same loader, with the same stops; the route file stays RouteFileName.
+    std::string mapFile;
     bool shortest = false;  // trace the exact route; the search does not run
     // Size the squares so that the whole track and the panel are on the screen (FitCellSize).
     bool fit = false;

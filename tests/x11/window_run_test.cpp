@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -245,6 +247,85 @@ TEST(WindowRun, WithMessageBoxAStopShowsItsLinesUntilReturnIsPressed) {
         EXPECT_EQ(program.Out(), c.out) << c.example;
         // The line that explains the stop is on standard error as without the box.
         EXPECT_NE(program.Err().find("gridrace --check"), std::string::npos) << program.Err();
+    }
+}
+
+TEST(WindowRun, StartedWithoutATrackOffersTheExamplesAndDrivesTheChoiceInTheDataFolder) {
+    // As from the menu: no track named, none in the folder, no terminal. The box holds a button
+    // for each of the five examples with a route, "Open a track file..." and Quit, in a row of
+    // seven of the same width across the box; a stand-in for the desktop's file chooser answers
+    // with a track of the test's.
+    struct Case {
+        const char* name;
+        const char* key;   // pressed in the box; null: the sixth of its seven buttons is clicked
+        const char* drive;  // the window's title once the choice is driven; null: none
+        const char* driving;  // what standard error says is driven
+    };
+    const Case cases[] = {
+        {"Return", "Return", "gridrace - twist - driving: 0 moves, 0 crashes", "twist"},
+        {"Escape", "Escape", nullptr, nullptr},
+        {"a file", nullptr, "gridrace - own.txt - driving: 0 moves, 0 crashes", "own.txt"},
+    };
+    for (const Case& c : cases) {
+        test::XServer x(1280, 1024, 24);
+        ASSERT_NE(x.Display(), "") << x.Error();
+        test::TempDir dir;
+        const std::string data = dir / "data";
+        const std::string folder = dir / "folder";
+        std::filesystem::create_directories(dir / "bin");
+        std::filesystem::create_directory(folder);
+        test::WriteFile(dir / "own.txt", kSmallTrack);
+        test::WriteFile(dir / "bin/zenity", "#!/bin/sh\necho '" + (dir / "own.txt") + "'\n");
+        std::filesystem::permissions(dir / "bin/zenity", std::filesystem::perms::owner_all);
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+        auto set = [&](const char* name, const std::string& value) {
+            const char* before = std::getenv(name);
+            saved.emplace_back(name, before != nullptr ? std::optional<std::string>(before)
+                                                       : std::nullopt);
+            ::setenv(name, value.c_str(), 1);
+        };
+        const char* path = std::getenv("PATH");
+        set("XDG_DATA_HOME", data);
+        set("PATH", (dir / "bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+        test::Child program({test::GridraceBinary(), "--message-box"}, folder);
+        for (const auto& [name, value] : saved) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        unsigned long box = test::FindWindow("gridrace", 10s);
+        ASSERT_NE(box, 0u) << c.name << ": no message box; " << program.Err();
+        if (c.key != nullptr) {
+            ASSERT_EQ(test::Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key",
+                                 c.key}),
+                      0);
+        } else {
+            int bx = 0, by = 0, width = 0, height = 0;
+            ASSERT_TRUE(test::FrameGeometry(box, bx, by, width, height));
+            ASSERT_EQ(test::Run({"xdotool", "mousemove", std::to_string(bx + width * 11 / 14),
+                                 std::to_string(by + height - 30), "click", "1"}),
+                      0);
+        }
+        if (c.drive != nullptr) {
+            // The drive's route file is made in the data folder, which the program names.
+            unsigned long window = test::FindWindow(c.drive, 10s);
+            ASSERT_NE(window, 0u) << c.name << ": " << program.Err();
+            EXPECT_TRUE(test::WaitFor(
+                [&] { return test::FileExists(data + "/gridrace/vystup.out"); }, 10s));
+            EXPECT_NE(program.Err().find(std::string("gridrace: driving ") + c.driving + " in " +
+                                         data + "/gridrace;"),
+                      std::string::npos)
+                << program.Err();
+            ASSERT_EQ(test::Run({"xdotool", "windowfocus", "--sync", std::to_string(window),
+                                 "key", "Escape"}),
+                      0);
+        }
+        EXPECT_EQ(program.Wait(10s), 0) << c.name << ": " << program.Err();
+        EXPECT_EQ(program.Out(), "") << c.name;
+        EXPECT_TRUE(test::DirectoryEntries(folder).empty()) << c.name;
+        EXPECT_EQ(test::FileExists(data), c.drive != nullptr) << c.name;
     }
 }
 

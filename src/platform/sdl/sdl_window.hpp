@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
@@ -48,6 +49,13 @@ bool IsNoDisplayDriver(std::string_view driver);
 // Shows `text` in SDL's message box titled `title`, with one button that Return and Esc press;
 // returns when it is pressed, or at once when no box can be shown.
 void ShowMessageBox(const std::string& title, const std::string& text);
+
+// Shows `text` in a message box titled `title` with one button for each of `buttons`, left to
+// right (at most MaxChoices); Return presses the one numbered `returnButton`, Esc the last.
+// Returns the number of the button pressed, -1 when the box was closed without one, -2 when it
+// cannot be shown.
+int AskChoice(const std::string& title, const std::string& text,
+              const std::vector<std::string>& buttons, int returnButton);
 
 // The character code of a key pressed, as the keyboard device gives it; 0 for a key that has
 // none, or that comes with Ctrl, Alt or the system key.

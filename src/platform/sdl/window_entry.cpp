@@ -19,7 +19,7 @@ WindowParts MakeWindow(const std::string& title) {
                        window, window};
 }
 
-constexpr WindowModule Table{WindowModuleVersion, MakeWindow, ShowMessageBox};
+constexpr WindowModule Table{WindowModuleVersion, MakeWindow, ShowMessageBox, AskChoice};
 
 }  // namespace
 
