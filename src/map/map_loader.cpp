@@ -3,6 +3,9 @@
 namespace gridrace {
 
 void LoadMap(RaceState& s, LineLengths* lengths) {
+    // Whatever the loader can reach comes in one read of the file; the reads below take it from
+    // there as from the file.
+    const ReadAhead ahead(s.textFile, LoaderReach, "LoadMap (read map file)");
     do {
         // One line: its first character is read before the end of the line is tested, so every
         // line stores at least one character.
