@@ -16,7 +16,10 @@ if (!file) {
   console.error('usage: node bench/exact_ratios.mjs RESULTS.json');
   process.exit(2);
 }
-const { benchmarks } = JSON.parse(readFileSync(file, 'utf8'));
+// The library writes NaN and inf for counters without a value (a standard deviation of one
+// run), which JSON has no word for.
+const text = readFileSync(file, 'utf8').replace(/-?\b(NaN|inf|Infinity)\b/g, 'null');
+const { benchmarks } = JSON.parse(text);
 const kinds = { 'Exact/': 'exact', 'ExactBitSet/': 'bitset', 'ExactPlain/': 'plain' };
 const tracks = new Map();
 for (const b of benchmarks) {

@@ -206,17 +206,24 @@ struct SlotSets {
 };
 
 // Sets of cells per layer and slot, each as the block of its rows from lo on: slot `v` of layer
-// `k` is count[k * kSlots + v] rows from row lo[...], kept from cells[first[...]] on.
+// `k` is count[k * kSlots + v] rows from row lo[...], kept from cells[first[...]] on; per layer
+// the slots stored, which are the only ones that hold a cell.
 struct LayerSets {
     std::vector<std::uint32_t> first;
     std::vector<std::int16_t> lo, count;
     std::vector<Row> cells;
+    std::vector<SlotMask> stored;
 
     void Reset() {
         first.clear();
         lo.clear();
         count.clear();
         cells.clear();
+        stored.clear();
+    }
+    // The slots of a layer that hold a cell.
+    SlotMask Slots(int layer) const {
+        return Index(layer) < stored.size() ? stored[Index(layer)] : SlotMask{};
     }
     // Makes room for the slots of layers up to `layer`, none of them stored yet.
     void Grow(int layer) {
@@ -225,6 +232,9 @@ struct LayerSets {
             lo.resize(Index((layer + 1) * kSlots), 0);
             count.resize(Index((layer + 1) * kSlots), 0);
         }
+        if (Index(layer + 1) > stored.size()) {
+            stored.resize(Index(layer + 1));
+        }
     }
     // Stores rows from..to of a slot of a layer that Grow made room for.
     void Store(int layer, int slot, const Row* set, int from, int to) {
@@ -232,6 +242,7 @@ struct LayerSets {
         first[at] = static_cast<std::uint32_t>(cells.size());
         lo[at] = static_cast<std::int16_t>(from);
         count[at] = static_cast<std::int16_t>(to - from + 1);
+        stored[Index(layer)].Add(slot);
         for (int r = from; r <= to; ++r) {
             cells.push_back(set[r]);
         }
@@ -590,10 +601,10 @@ void ExactSearch::Tell(int moves, SearchObserver& observer) {
 
 // Takes the states of a layer out of reached_.
 void ExactSearch::Forget(int layer) {
-    for (int v = 0; v < kSlots; ++v) {
+    layers_.Slots(layer).ForEach([&](int v) {
         Row* seen = reached_.Of(v);
         layers_.ForEach(layer, v, [&](int r, Row cells) { seen[r] = seen[r] & ~cells; });
-    }
+    });
 }
 
 // Layer by layer from the last, the states that lie on a shortest route: one of the last layer
@@ -610,8 +621,14 @@ void ExactSearch::Backward() {
     Forget(length_);
     onRoute_.Grow(last);
     for (int k = last; k >= 0; --k) {
+        // Only the slots of layer k can hold its states.
+        const SlotMask slots = layers_.Slots(k);
         // The states that a move takes onto a route, or onto a "C".
         auto pushBack = [&](int w, const Row* target, int lo, int hi) {
+            const SlotMask sources = t.from[Index(w)] & slots;
+            if (!sources.Any()) {
+                return;
+            }
             const Velocity vel = t.of[Index(w)];
             for (int r = lo; r <= hi; ++r) {
                 if (!target[r]) {
@@ -619,7 +636,7 @@ void ExactSearch::Backward() {
                 }
                 const Row back = Shift(target[r], -vel.vy);
                 const int from = r - vel.vx;
-                t.from[Index(w)].ForEach([&](int v) {
+                sources.ForEach([&](int v) {
                     if (const Row on = back & reached_.Of(v)[from]) {
                         here->Of(v)[from] |= on;
                         here->Widen(v, from, from);
@@ -640,14 +657,16 @@ void ExactSearch::Backward() {
         }
         // The moving states that crash into a standing state on a route.
         const Row* still = here->Of(kStandingSlot);
+        SlotMask moving = slots;
+        moving.Remove(kStandingSlot);
         for (int r = here->lo[kStandingSlot]; r <= here->hi[kStandingSlot]; ++r) {
             if (!still[r]) {
                 continue;
             }
-            for (int v = 0; v < kMoving; ++v) {
+            moving.ForEach([&](int v) {
                 const Row candidates = still[r] & reached_.Of(v)[r];
                 if (!candidates) {
-                    continue;
+                    return;
                 }
                 Row crashes = kEmpty;
                 for (int i = 0; i < t.nextCount[Index(v)]; ++i) {
@@ -658,7 +677,7 @@ void ExactSearch::Backward() {
                     here->Of(v)[r] |= on;
                     here->Widen(v, r, r);
                 }
-            }
+            });
         }
         here->full.ForEach([&](int v) {
             onRoute_.Store(k, v, here->Of(v), here->lo[Index(v)], here->hi[Index(v)]);
