@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "search/route_walk.hpp"
 #include "search/search.hpp"
@@ -29,6 +30,12 @@ constexpr int kSlots = kMoving + 1;
 // that a set moved by any velocity stays inside its rows and lanes; no cell of the margin is a
 // landing.
 constexpr int kColumnBit = 8;
+
+// A layer of at most this many moving states is expanded state by state (MoveStates), a larger
+// one on the sets of each velocity (MoveSlot). Measured on the bench's tracks (instructions of a
+// whole search, 10 x 10 to 100 x 100): at 16 the small tracks gain up to 37 % and none loses
+// more than 0.2 %; at 32 and 64 the small ones gain a little more, the large ones lose up to 3 %.
+constexpr int kSparseLayer = 16;
 constexpr int kRowMargin = MaxSpeed;
 
 template <typename T>
@@ -51,11 +58,50 @@ struct Row {
 
 constexpr Row kEmpty{Lanes{0, 0}};
 
-// The set of the one cell of column c.
-Row Bit(int c) {
-    const int bit = c + kColumnBit;
+// The set of the one cell at bit `bit` of the 128.
+Row BitAt(int bit) {
     return bit < 64 ? Row{Lanes{std::uint64_t{1} << bit, 0}}
                     : Row{Lanes{0, std::uint64_t{1} << (bit - 64)}};
+}
+// The set of the one cell of column c.
+Row Bit(int c) { return BitAt(c + kColumnBit); }
+
+// The cells of columns 1..count of a map row (`line` its column 1) that hold `ch`, eight at a
+// time: each byte of eight compared at once, the bytes equal to `ch` marked by their top bit and
+// the marks gathered into eight bits by one multiplication (the partial products all land on
+// bits of their own, so nothing carries into the top byte).
+Row CellsHolding(const char* line, int count, char ch) {
+    constexpr std::uint64_t kLow = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7Fu, kGather = 0x0102040810204080u;
+    if constexpr (std::endian::native != std::endian::little) {
+        Row cells = kEmpty;
+        for (int c = 1; c <= count; ++c) {
+            cells |= line[c - 1] == ch ? Bit(c) : kEmpty;
+        }
+        return cells;
+    }
+    std::uint64_t lanes[2] = {0, 0};
+    for (int c = 1; c <= count; c += 8) {
+        std::uint64_t eight = 0;
+        if (count - c + 1 >= 8) {
+            std::memcpy(&eight, line + (c - 1), sizeof eight);
+        } else {
+            std::memcpy(&eight, line + (c - 1), Index(count - c + 1));
+        }
+        // A byte is 0 in `diff` where it equals ch; its top bit then stays clear below.
+        const std::uint64_t diff = eight ^ (kLow * static_cast<unsigned char>(ch));
+        const std::uint64_t marks = ~(((diff & kSeven) + kSeven) | diff) & kHigh;
+        const std::uint64_t bits = ((marks >> 7) * kGather) >> 56;
+        // Bytes past `count` were 0, which ch is not.
+        const int at = c + kColumnBit;
+        if (at < 64) {
+            lanes[0] |= bits << at;
+            lanes[1] |= at > 56 ? bits >> (64 - at) : 0;
+        } else {
+            lanes[1] |= bits << (at - 64);
+        }
+    }
+    return Row{Lanes{lanes[0], lanes[1]}};
 }
 
 // The row moved by d columns (1..MaxSpeed) towards higher columns, and towards lower ones.
@@ -197,6 +243,19 @@ struct SlotSets {
         });
         full = SlotMask{};
     }
+    // Whether the slots hold more than `limit` cells, counted up to the first beyond it.
+    bool MoreThan(int limit) const {
+        int n = 0;
+        bool more = false;
+        full.ForEach([&](int v) {
+            const Row* set = Of(v);
+            for (int r = lo[Index(v)]; !more && r <= hi[Index(v)]; ++r) {
+                n += std::popcount(set[r].bits[0]) + std::popcount(set[r].bits[1]);
+                more = n > limit;
+            }
+        });
+        return more;
+    }
     // Forgets the rows of every slot, which the caller has emptied.
     void Forget() {
         lo.fill(kNone);
@@ -277,6 +336,7 @@ class ExactSearch {
     void Tell(int moves, SearchObserver& observer);
     void MoveSlot(int w, bool standing, bool land, int layer);
     void Land(int w, int layer);
+    void MoveStates(int v, bool standing);
     void Backward();
     void Forget(int layer);
 
@@ -315,23 +375,19 @@ void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
     finishLo_ = stride_;
     finishHi_ = -1;
     // Moves land on rows 1..rows-1 and columns 1..cols-1 only.
+    Row columns = kEmpty;
+    for (int c = 1; c < s.cols; ++c) {
+        columns |= Bit(c);
+    }
     for (int r = 1; r < s.rows; ++r) {
-        std::uint64_t open[2] = {0, 0}, finish[2] = {0, 0}, wall[2] = {0, 0};
         const char* line = &s.map.At(r, 1, "FindExactRoute (map index)");
-        for (int c = 1; c < s.cols; ++c) {
-            const char ch = line[c - 1];
-            const int bit = c + kColumnBit;
-            const std::uint64_t cell = std::uint64_t{1} << (bit % 64);
-            const bool isWall = ch == WallChar, isFinish = ch == FinishChar;
-            wall[bit / 64] |= isWall ? cell : 0;
-            finish[bit / 64] |= isFinish ? cell : 0;
-            open[bit / 64] |= isWall || isFinish ? 0 : cell;
-        }
+        const Row wall = CellsHolding(line, s.cols - 1, WallChar);
+        const Row finish = CellsHolding(line, s.cols - 1, FinishChar);
         const std::size_t at = Index(r + kRowMargin);
-        open_[at] = Row{Lanes{open[0], open[1]}};
-        finish_[at] = Row{Lanes{finish[0], finish[1]}};
-        wall_[at] = Row{Lanes{wall[0], wall[1]}};
-        if ((finish[0] | finish[1]) != 0) {
+        open_[at] = columns & ~(wall | finish);
+        finish_[at] = finish;
+        wall_[at] = wall;
+        if (finish) {
             finishLo_ = std::min(finishLo_, r + kRowMargin);
             finishHi_ = r + kRowMargin;
         }
@@ -449,6 +505,7 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
                 }
                 to[r] = landed;
                 seen[r] |= landed;
+
             } else {
                 to[r] |= moved;
             }
@@ -495,6 +552,52 @@ void ExactSearch::Land(int w, int layer) {
     }
 }
 
+// Moves each state of current_ slot v by every trial on its own, as MoveSlot does for whole
+// sets (v is the standing slot with `standing`): the moves land in next_ at once, a moving state
+// whose move lands on an "X" goes into crash_. For a layer of few states, where the work of
+// MoveSlot for each velocity outweighs that of its few cells.
+void ExactSearch::MoveStates(int v, bool standing) {
+    const VelocityTables& t = Tables();
+    const Row* set = current_->Of(v);
+    const int trials = t.nextCount[Index(v)];
+    const int* next = t.next[Index(v)].data();
+    std::uint64_t finish = 0;
+    for (int r = current_->lo[Index(v)]; r <= current_->hi[Index(v)]; ++r) {
+        for (int lane = 0; lane < 2; ++lane) {
+            for (std::uint64_t bits = set[r].bits[lane]; bits != 0; bits &= bits - 1) {
+                const int bit = lane * 64 + std::countr_zero(bits);
+                bool crashes = false;
+                for (int i = 0; i < trials; ++i) {
+                    const int w = next[i];
+                    const Velocity vel = t.of[Index(w)];
+                    const int row = r + vel.vx, to = bit + vel.vy;
+                    const int word = to >> 6;
+                    const std::uint64_t cell = std::uint64_t{1} << (to & 63);
+                    if (!standing && (wall_[Index(row)].bits[word] & cell) != 0) {
+                        crashes = true;
+                        continue;
+                    }
+                    finish |= finish_[Index(row)].bits[word] & cell;
+                    Row& seen = reached_.Of(w)[row];
+                    if ((open_[Index(row)].bits[word] & ~seen.bits[word] & cell) == 0) {
+                        continue;
+                    }
+                    seen.bits[word] |= cell;
+                    next_->Of(w)[row].bits[word] |= cell;
+                    next_->Widen(w, row, row);
+                    reached_.Widen(w, row, row);
+                }
+                if (crashes) {
+                    crash_[Index(r)] |= BitAt(bit);
+                    crashLo_ = std::min(crashLo_, r);
+                    crashHi_ = std::max(crashHi_, r);
+                }
+            }
+        }
+    }
+    finished_ = finished_ || finish != 0;
+}
+
 // Layer by layer, the states first reached with k moves, from `from` (of velocity slot `slot`)
 // in layer 0. Per moving slot w the cells of layer
 // k + 1 are those of the slots that one trial turns into w, moved by w, on a landing that
@@ -531,11 +634,17 @@ bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observ
     }
     for (int k = 0;; ++k) {
         layers_.Grow(k + 1);
-        // next_ is empty; current_ holds the moving states of layer k. Their moves; those of the
-        // slots that standing states feed too wait for them.
-        for (int w = 0; w < kMoving; ++w) {
-            if ((t.from[Index(w)] & current_->full).Any()) {
-                MoveSlot(w, false, !fedByStanding.Has(w), k + 1);
+        // A layer of few states state by state, a dense one on the sets of each velocity.
+        const bool sparse = !current_->MoreThan(kSparseLayer);
+        // next_ is empty; current_ holds the moving states of layer k. Their moves; on sets,
+        // those of the slots that standing states feed too wait for them.
+        if (sparse) {
+            current_->full.ForEach([&](int v) { MoveStates(v, false); });
+        } else {
+            for (int w = 0; w < kMoving; ++w) {
+                if ((t.from[Index(w)] & current_->full).Any()) {
+                    MoveSlot(w, false, !fedByStanding.Has(w), k + 1);
+                }
             }
         }
         // The standing states of layer k: its crashes.
@@ -559,10 +668,19 @@ bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observ
             reached_.Widen(kStandingSlot, lo, hi);
             layers_.Store(k, kStandingSlot, still, lo, hi);
         }
-        fedByStanding.ForEach([&](int w) {
-            MoveSlot(w, true, false, k + 1);
-            Land(w, k + 1);
-        });
+        if (sparse) {
+            if (lo <= hi) {
+                MoveStates(kStandingSlot, true);
+            }
+            next_->full.ForEach([&](int w) {
+                layers_.Store(k + 1, w, next_->Of(w), next_->lo[Index(w)], next_->hi[Index(w)]);
+            });
+        } else {
+            fedByStanding.ForEach([&](int w) {
+                MoveSlot(w, true, false, k + 1);
+                Land(w, k + 1);
+            });
+        }
         if (observer != nullptr && (finished_ || next_->full.Any())) {
             Tell(k + 1, *observer);
         }
