@@ -243,18 +243,22 @@ struct SlotSets {
         });
         full = SlotMask{};
     }
-    // Whether the slots hold more than `limit` cells, counted up to the first beyond it.
+    // Whether the slots hold more than `limit` cells, counted one by one up to the first beyond
+    // it.
     bool MoreThan(int limit) const {
         int n = 0;
-        bool more = false;
         full.ForEach([&](int v) {
             const Row* set = Of(v);
-            for (int r = lo[Index(v)]; !more && r <= hi[Index(v)]; ++r) {
-                n += std::popcount(set[r].bits[0]) + std::popcount(set[r].bits[1]);
-                more = n > limit;
+            for (int r = lo[Index(v)]; n <= limit && r <= hi[Index(v)]; ++r) {
+                for (int lane = 0; lane < 2; ++lane) {
+                    for (std::uint64_t bits = set[r].bits[lane]; bits != 0 && n <= limit;
+                         bits &= bits - 1) {
+                        ++n;
+                    }
+                }
             }
         });
-        return more;
+        return n > limit;
     }
     // Forgets the rows of every slot, which the caller has emptied.
     void Forget() {
@@ -302,9 +306,7 @@ struct LayerSets {
         lo[at] = static_cast<std::int16_t>(from);
         count[at] = static_cast<std::int16_t>(to - from + 1);
         stored[Index(layer)].Add(slot);
-        for (int r = from; r <= to; ++r) {
-            cells.push_back(set[r]);
-        }
+        cells.insert(cells.end(), set + from, set + to + 1);
     }
     // Calls f(row, cells) for every stored row of a layer's slot.
     template <typename F>
