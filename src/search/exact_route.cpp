@@ -480,6 +480,7 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
     const Row* fin = finish_.data() + vel.vx;
     Row finish = kEmpty;
     int newLo = stride_, newHi = -1;
+    int crashLo = crashLo_, crashHi = crashHi_;
     // Landings on a "C" are looked for only where the rows moved to hold one.
     const bool finishes = land && lo + vel.vx <= finishHi_ && hi + vel.vx >= finishLo_;
     // One loop for each way the columns move, which the compiler then knows.
@@ -493,8 +494,8 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
             if (!standing) {
                 if (const Row hit = moved & wall[r]) {
                     crash_[Index(r)] |= back(hit);
-                    crashLo_ = std::min(crashLo_, r);
-                    crashHi_ = std::max(crashHi_, r);
+                    crashLo = std::min(crashLo, r);
+                    crashHi = std::max(crashHi, r);
                 }
             }
             if (land) {
@@ -522,6 +523,8 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
         rows([d](Row a) { return ShiftDown(a, -d); }, [d](Row a) { return ShiftUp(a, -d); });
     }
     finished_ = finished_ || static_cast<bool>(finish);
+    crashLo_ = crashLo;
+    crashHi_ = crashHi;
     if (newLo <= newHi) {
         next_->Widen(w, newLo + vel.vx, newHi + vel.vx);
         if (land) {
