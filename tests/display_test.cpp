@@ -189,7 +189,8 @@ TEST(DrawMap, WholeMapIsTheSquaresOneByOneInColumnOrder) {
     } cases[] = {
         {"mixed characters, 7 columns", {"X?.:CS", "?x\x1a..X:", "S", ".::C..?"}, 0},
         {"a colour kept from before drawing, only its low four bits shown", {"??", "?X"}, 300},
-        {"101 x 101, past the map's own bounds", std::vector<std::string>(101, std::string(101, ':')), 0},
+        {"101 x 101, past the map's own bounds",
+         std::vector<std::string>(101, std::string(101, ':')), 0},
         {"more rows than the screen holds", Track(100, 7), 0},
     };
     for (const auto& c : cases) {

@@ -48,7 +48,8 @@ bool DrawWholeMap(RaceState& s, GraphicsKernel& graphics) {
     Int16 colour = s.colour;
     for (int c = 1; c <= s.cols; ++c) {
         for (int r = 1; r <= s.rows; ++r) {
-            const char ch = s.map.At(r, c, "DrawMap (map index)");
+            // Within the grid, as tested above.
+            const char ch = s.map.items[r - 1][c - 1];
             const Int16 own = table.of[static_cast<unsigned char>(ch)];
             colour = own >= 0 ? own : colour;
             colours[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] =
@@ -69,7 +70,10 @@ bool DrawWholeMap(RaceState& s, GraphicsKernel& graphics) {
             break;
         }
         const std::uint8_t* own = colours[static_cast<std::size_t>(r - 1)].data();
-        for (int c = 0, left = 0; left < width; ++c, left += pitch) {
+        // A row of cells coloured as the one above it has the same line.
+        const bool same =
+            r > 1 && std::equal(own, own + s.cols, colours[static_cast<std::size_t>(r - 2)].data());
+        for (int c = 0, left = 0; !same && left < width; ++c, left += pitch) {
             const int end = std::min(left + pitch, width);
             for (int x = left; x < end; ++x) {
                 line[static_cast<std::size_t>(x)] = own[c];

@@ -250,6 +250,18 @@ bool EolnFilling(TextFile& f, Site site) {
     return next == CR || next == CtrlZ;
 }
 
+std::size_t TakeLineBytes(TextFile& f, char* to, std::size_t max) {
+    if (f.mode != FileMode::Input) {
+        return 0;
+    }
+    std::size_t n = 0;
+    while (n < max && f.bufPos < f.bufEnd && f.buffer[f.bufPos] != CR &&
+           f.buffer[f.bufPos] != CtrlZ) {
+        to[n++] = f.buffer[f.bufPos++];
+    }
+    return n;
+}
+
 bool EofFilling(TextFile& f, Site site) {
     if (!FillBuffer(f, site)) {
         return true;

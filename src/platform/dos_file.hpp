@@ -141,6 +141,11 @@ inline bool Eoln(TextFile& f, Site site = "Eoln (end-of-line test)") {
     return Buffered(f) ? f.buffer[f.bufPos] == CR || f.buffer[f.bufPos] == CtrlZ
                        : EolnFilling(f, site);
 }
+// Takes the bytes that the buffer holds from the next one on, up to the first CR or Ctrl-Z and
+// at most `max`, into `to`: each is what ReadChar would give after an Eoln test that says false,
+// and nothing is read from the file. Returns how many; 0 also when the file is not open for
+// reading.
+std::size_t TakeLineBytes(TextFile& f, char* to, std::size_t max);
 // True when the next byte is Ctrl-Z, or none is left.
 inline bool Eof(TextFile& f, Site site = "Eof (end-of-file test)") {
     return Buffered(f) ? f.buffer[f.bufPos] == CtrlZ : EofFilling(f, site);
