@@ -270,7 +270,8 @@ struct SlotSets {
 
 // Sets of cells per layer and slot, each as the block of its rows from lo on: slot `v` of layer
 // `k` is count[k * kSlots + v] rows from row lo[...], kept from cells[first[...]] on; per layer
-// the slots stored, which are the only ones that hold a cell.
+// the slots stored, which are the only ones that hold a cell. The entries of the slots not stored
+// are left as an earlier search left them: they are never read, and so never cleared.
 struct LayerSets {
     std::vector<std::uint32_t> first;
     std::vector<std::int16_t> lo, count;
@@ -278,11 +279,11 @@ struct LayerSets {
     std::vector<SlotMask> stored;
 
     void Reset() {
-        first.clear();
-        lo.clear();
-        count.clear();
         cells.clear();
         stored.clear();
+    }
+    bool Stored(int layer, int slot) const {
+        return Index(layer) < stored.size() && stored[Index(layer)].Has(slot);
     }
     // The slots of a layer that hold a cell.
     SlotMask Slots(int layer) const {
@@ -291,9 +292,9 @@ struct LayerSets {
     // Makes room for the slots of layers up to `layer`, none of them stored yet.
     void Grow(int layer) {
         if (Index((layer + 1) * kSlots) > first.size()) {
-            first.resize(Index((layer + 1) * kSlots), 0);
-            lo.resize(Index((layer + 1) * kSlots), 0);
-            count.resize(Index((layer + 1) * kSlots), 0);
+            first.resize(Index((layer + 1) * kSlots));
+            lo.resize(Index((layer + 1) * kSlots));
+            count.resize(Index((layer + 1) * kSlots));
         }
         if (Index(layer + 1) > stored.size()) {
             stored.resize(Index(layer + 1));
@@ -312,7 +313,7 @@ struct LayerSets {
     template <typename F>
     void ForEach(int layer, int slot, F f) const {
         const std::size_t at = Index(layer * kSlots + slot);
-        if (at < first.size()) {
+        if (Stored(layer, slot)) {
             for (int i = 0; i < count[at]; ++i) {
                 f(lo[at] + i, cells[first[at] + Index(i)]);
             }
@@ -320,7 +321,7 @@ struct LayerSets {
     }
     bool Has(int layer, int slot, int r, Row cell) const {
         const std::size_t at = Index(layer * kSlots + slot);
-        return at < first.size() && r >= lo[at] && r < lo[at] + count[at] &&
+        return Stored(layer, slot) && r >= lo[at] && r < lo[at] + count[at] &&
                static_cast<bool>(cells[first[at] + Index(r - lo[at])] & cell);
     }
 };
