@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "search/route_walk.hpp"
 #include "search/search.hpp"
@@ -192,18 +195,59 @@ const VelocityTables& Tables() {
     return tables;
 }
 
+// Rows of empty sets in memory that the system hands out zeroed (calloc): the pages of a block
+// that is never written are never touched, which saves a process its first touch of them (a
+// search touches few of the rows of most slots). Where such memory is not aligned for a Row, it
+// is filled instead.
+class EmptyRows {
+  public:
+    EmptyRows() = default;
+    EmptyRows(const EmptyRows&) = delete;
+    EmptyRows& operator=(const EmptyRows&) = delete;
+    ~EmptyRows() { Release(); }
+
+    void Assign(std::size_t count) {
+        Release();
+        if constexpr (alignof(Row) <= alignof(std::max_align_t)) {
+            rows_ = static_cast<Row*>(std::calloc(count, sizeof(Row)));
+            calloced_ = true;
+        } else {
+            rows_ = new Row[count];
+            std::fill(rows_, rows_ + count, kEmpty);
+        }
+        if (rows_ == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    Row* data() { return rows_; }
+    const Row* data() const { return rows_; }
+
+  private:
+    void Release() {
+        if (calloced_) {
+            std::free(rows_);
+        } else {
+            delete[] rows_;
+        }
+        rows_ = nullptr;
+        calloced_ = false;
+    }
+    Row* rows_ = nullptr;
+    bool calloced_ = false;
+};
+
 // The sets of cells of every slot, one after the other; per slot the rows that may hold a cell
 // (every row outside them is empty), and which slots are not empty.
 struct SlotSets {
     static constexpr int kNone = 1 << 30;
-    std::vector<Row> rows;
+    EmptyRows rows;
     std::array<int, kSlots> lo{}, hi{};  // lo > hi: empty, as kNone and -1
     SlotMask full;
     int stride = 0;
 
     void Size(int rowCount) {
         stride = rowCount;
-        rows.assign(Index(kSlots * stride), kEmpty);
+        rows.Assign(Index(kSlots * stride));
         lo.fill(kNone);
         hi.fill(-1);
         full = SlotMask{};
