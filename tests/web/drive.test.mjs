@@ -2,10 +2,9 @@
 // Undo button and the ghost, to the finish; the canvas and the route file offered are what the
 // native program leaves for a script of the same steps.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  canvasIndices, closePage, launchBrowser, offeredRoute, openPage, runEnded, runNative, screenDifference,
-  serve, setting, settled, statusIs,
+  canvasIndices, closePage, offeredRoute, openPage, runEnded, runNative, screenDifference, settled, statusIs, useSite,
 } from './support.mjs';
 
 // Start (3, 2), finish cells in column 7; squares of 54 pixels. From the start the car moves to
@@ -15,17 +14,7 @@ const room = Buffer.from(['XXXXXXXXX', 'X.....CXX', 'XS....CXX', 'X.....CXX', 'X
                           'XXXXXXXXX'].map((line) => line + '\r\n').join(''), 'latin1');
 const Pitch = 54;
 const Ghost = 7;
-let site;
-let browser;
-
-before(async () => {
-  site = await serve(setting('GRIDRACE_SITE'));
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const web = useSite();
 
 // The middle of a cell's square on the canvas, in page coordinates.
 async function cellPoint(page, row, col) {
@@ -65,7 +54,7 @@ test('a drive with a click, a tap, keys, Undo and the ghost, to the finish', asy
                          { steps: '-1,1\ncrash\n1,1\n0,1\n0,-1\n' });
   assert.equal(want.code, 0);
   assert.equal(want.route.toString('latin1'), '-1,1\r\n1,1\r\n1,2\r\n1,1\r\n');
-  const page = await openPage(browser, site, '#track=' + room.toString('base64url'));
+  const page = await openPage(web, '#track=' + room.toString('base64url'));
   await statusIs(page, 'waiting');
   await page.click('#drive');
   assert.equal(await page.$eval('#drive', (b) => b.getAttribute('aria-pressed')), 'true');

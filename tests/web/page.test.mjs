@@ -5,33 +5,21 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  axeViolations, canvasIndices, canvasListeners, checkShows, closePage, framePainted, launchBrowser,
-  offeredRoute, openPage, runEnded, runNative, runPainted, runsStarted, screenCentre, screenDifference,
-  serve, setting, settled, statusIs,
+  axeViolations, canvasIndices, canvasListeners, checkShows, closePage, framePainted, offeredRoute, openPage, runEnded, runNative, runPainted, runsStarted, screenCentre, screenDifference, setting, settled, statusIs, useSite,
 } from './support.mjs';
 
 const example = (name) => readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', name, 'mapa11.txt'));
 const small = example('small');
 const loop = example('loop');
 const b64url = (bytes) => Buffer.from(bytes).toString('base64url');
-let site;
-let browser;
-
-before(async () => {
-  site = await serve(setting('GRIDRACE_SITE'));
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const web = useSite();
 
 test('the keyboard traces and ends: Tab to the map, Space or Enter held, Escape', async () => {
   for (const [name, key] of [['small', 'Space'], ['loop', 'Enter']]) {
     const want = runNative(example(name), ['--headless']);
-    const page = await openPage(browser, site, `?example=${name}`);
+    const page = await openPage(web, `?example=${name}`);
     await statusIs(page, 'waiting');
     // The map is the first stop of Tab, and shows that it has the focus.
     await page.keyboard.press('Tab');
@@ -75,7 +63,7 @@ test('the map at the largest size that fits, first on a phone, with no sideways 
   ];
   for (const c of cases) {
     const label = `${c.width} x ${c.height}`;
-    const page = await openPage(browser, site, '?example=loop', async (p) => {
+    const page = await openPage(web, '?example=loop', async (p) => {
       await p.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.ratio, isMobile: c.touch, hasTouch: c.touch });
       await p.evaluateOnNewDocument(() => {
         window.shifts = [];
@@ -146,7 +134,7 @@ test('addresses that cannot be used say so and load nothing else; a changed addr
     { address: '?example=nosuch', notice: /no example "nosuch".*alley, corner, edge, field, loop, pen, small, twist/ },
   ];
   for (const c of cases) {
-    const page = await openPage(browser, site, c.address);
+    const page = await openPage(web, c.address);
     await statusIs(page, 'error');
     assert.match(await page.$eval('#notice', (n) => n.textContent), c.notice, c.address);
     assert.equal(await page.$eval('#track-text', (e) => e.value), '', c.address);
@@ -158,7 +146,7 @@ test('addresses that cannot be used say so and load nothing else; a changed addr
   // With the padding or without, and changed in the open tab.
   const padded = Buffer.from(small).toString('base64').replace(/\+/g, '-').replace(/\//g, '_');
   assert.match(padded, /=$/);
-  const page = await openPage(browser, site, '#track=' + padded);
+  const page = await openPage(web, '#track=' + padded);
   await framePainted(page);
   assert.equal(await page.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
   for (const [hash, track] of [['#track=' + b64url(loop), loop], ['#track=A', null]]) {
@@ -179,7 +167,7 @@ test('addresses that cannot be used say so and load nothing else; a changed addr
 
 test('a file over 32 KB gets no link; a file that is not text gets the check\'s finding', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'gridrace-files-'));
-  const page = await openPage(browser, site, '?example=small');
+  const page = await openPage(web, '?example=small');
   await framePainted(page);
   const big = Buffer.concat(Array(600).fill(example('field').subarray(0, 102)));
   assert.ok(big.length > 32 * 1024);
@@ -210,9 +198,9 @@ test('a file over 32 KB gets no link; a file that is not text gets the check\'s 
 });
 
 test('the last track is kept across a reload, Back returns to the example, Copy link copies the link', async () => {
-  await browser.defaultBrowserContext().overridePermissions(site.url.replace(/\/$/, ''),
+  await web.browser.defaultBrowserContext().overridePermissions(web.site.url.replace(/\/$/, ''),
                                                           ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-  const page = await openPage(browser, site, '?example=small');
+  const page = await openPage(web, '?example=small');
   await statusIs(page, 'waiting');
   assert.equal(await page.$eval('#revert', (b) => b.hidden), true);
   // A wall cell more at the end.
@@ -225,7 +213,7 @@ test('the last track is kept across a reload, Back returns to the example, Copy 
   assert.equal(await page.$eval('#track-text', (e) => e.value), edited);
   assert.equal(await page.$eval('#revert', (b) => !b.hidden && b.textContent), 'Back to the example small');
   // The same address opened anew is the example as shipped.
-  const fresh = await openPage(browser, site, '?example=small');
+  const fresh = await openPage(web, '?example=small');
   await framePainted(fresh);
   assert.equal(await fresh.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
   await closePage(fresh);
@@ -239,7 +227,7 @@ test('the last track is kept across a reload, Back returns to the example, Copy 
   await page.click('#copy-link');
   await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
   assert.equal(await page.$eval('#notice', (n) => n.textContent), 'The link to this track is copied.');
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), site.url + '?example=small');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), web.site.url + '?example=small');
   await closePage(page);
 });
 
@@ -250,7 +238,7 @@ test('a run that stops says in words what its exit code means', async () => {
       meaning: /^Run-time error 201 \(range check error\) at HasOpenNeighbour \(neighbour cell index\)\. Likely cause: the search reached a cell on the track's first row or first column/ },
   ];
   for (const c of cases) {
-    const page = await openPage(browser, site, `?example=${c.name}`);
+    const page = await openPage(web, `?example=${c.name}`);
     await runEnded(page);
     await statusIs(page, 'ended');
     assert.equal(await page.$eval('#status', (s) => s.textContent), c.status);
@@ -260,7 +248,7 @@ test('a run that stops says in words what its exit code means', async () => {
 });
 
 test('Draw mode paints a track in the program\'s geometry and colours, and Run runs it to a route', async () => {
-  const page = await openPage(browser, site, '?example=small');
+  const page = await openPage(web, '?example=small');
   await statusIs(page, 'waiting');
   await page.click('#draw');
   await statusIs(page, 'drawing');
@@ -316,7 +304,7 @@ test('Draw mode paints a track in the program\'s geometry and colours, and Run r
 
 test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it and in Draw mode, in both schemes', async () => {
   for (const scheme of ['light', 'dark']) {
-    const page = await openPage(browser, site, '?example=loop',
+    const page = await openPage(web, '?example=loop',
                                 (p) => p.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]));
     await statusIs(page, 'waiting');
     assert.deepEqual(await axeViolations(page), [], `${scheme}, before the run`);

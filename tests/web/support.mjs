@@ -6,6 +6,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { delimiter, extname, join, normalize, sep } from 'node:path';
 import { inflateSync } from 'node:zlib';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const ScreenWidth = 640;
@@ -204,9 +205,26 @@ export function screenDifference(got, want) {
 
 // ---- The page ----
 
-// Opens the page at `address` (relative to the site) in a new tab, after `setup(page)` (the
-// viewport, say) when given. Errors on the page fail the test that closes it with `closePage`.
-export async function openPage(browser, site, address, setup) {
+// The site on a local server and one chromium, for all the tests of a file: called once at its
+// top level. The object it returns has them as `site` and `browser` while the tests run.
+export function useSite() {
+  const web = { site: null, browser: null };
+  before(async () => {
+    web.site = await serve(setting('GRIDRACE_SITE'));
+    web.browser = await launchBrowser();
+  });
+  after(async () => {
+    await web.browser?.close();
+    await web.site?.close();
+  });
+  return web;
+}
+
+// Opens the page at `address` (relative to the site of `web`, from useSite) in a new tab, after
+// `setup(page)` (the viewport, say) when given. Errors on the page fail the test that closes it
+// with `closePage`.
+export async function openPage(web, address, setup) {
+  const { browser, site } = web;
   const page = await browser.newPage();
   if (setup) await setup(page);
   page.errors = [];

@@ -1,0 +1,24 @@
+// The page around the program: the track (an example, a file, the editor, a drawing or a shared
+// link), runs of the program on the canvas, its output, the route file and the track check.
+// Each concern has a module of its own; this one puts them together and starts.
+import { setUpDrawing } from './drawing.js';
+import { program } from './program.js';
+import { setUpRuns } from './runs.js';
+import { loadAddress, loadExampleNames, setUpSources } from './sources.js';
+import { setStatus } from './status.js';
+import { copyLink } from './storage.js';
+import { $ } from './util.js';
+
+// The program is fetched once the page has been shown: the page's text comes first.
+requestAnimationFrame(() => setTimeout(program, 0));
+
+setUpRuns();
+setUpDrawing();
+setUpSources();
+$('copy-link').addEventListener('click', copyLink);
+
+async function start() {
+  await loadExampleNames();
+  await loadAddress(true);
+}
+start().catch((e) => setStatus('error', 'Cannot start: ' + e.message));

@@ -1,0 +1,113 @@
+// Where a track comes from: the examples, a file (opened or dropped), the editor, the address.
+import { drawFromTrack, leaveDrawing } from './drawing.js';
+import { scheduleCheck } from './check.js';
+import { clearResults, endRun, startRun } from './runs.js';
+import { page } from './state.js';
+import { notice, setStatus } from './status.js';
+import { kept } from './storage.js';
+import { setTrack, trackChanged } from './track.js';
+import { $, crlf, fromBase64url, textBytes } from './util.js';
+
+async function fetchExample(name) {
+  const response = await fetch('examples/' + encodeURIComponent(name) + '/mapa11.txt');
+  if (!response.ok) throw new Error('the example ' + name + ' cannot be loaded');
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+export async function loadExample(name) {
+  setTrack(await fetchExample(name), name);
+}
+
+async function openFile(file) {
+  notice('');
+  setTrack(new Uint8Array(await file.arrayBuffer()), '');
+  startRun();
+}
+
+// Nothing runs, nothing is loaded: the page says why.
+async function refuse(text) {
+  leaveDrawing();
+  await endRun();
+  clearResults();
+  page.track = { bytes: new Uint8Array(0), example: '' };
+  $('track-text').value = '';
+  $('example').value = '';
+  $('check').textContent = '';
+  trackChanged({ keep: false });
+  notice(text);
+  setStatus('error', text);
+}
+
+// The track that the address names: `#track=` with the track itself, or `?example=NAME`, or
+// the track kept from the last visit (see kept), or the example twist. `opening` is true when
+// the page opens (a kept track counts then), false when the address changed in an open page.
+export async function loadAddress(opening) {
+  const params = new URLSearchParams(location.search);
+  page.addressExample = params.get('example') || '';
+  notice('');
+  if (location.hash.startsWith('#track=')) {
+    const bytes = fromBase64url(location.hash.slice('#track='.length));
+    if (!bytes) {
+      await refuse('This link\'s track cannot be read (it is not base64url text): nothing was loaded.');
+      return;
+    }
+    setTrack(bytes, '', { keep: false });
+    startRun();
+    return;
+  }
+  const { addressExample, exampleNames } = page;
+  if (addressExample && !exampleNames.includes(addressExample)) {
+    await refuse(`There is no example "${addressExample}". The examples are: ${exampleNames.join(', ')}.`);
+    return;
+  }
+  const last = opening ? kept() : null;
+  const fromKept = last && last.track !== undefined ? fromBase64url(last.track) : null;
+  if (fromKept) setTrack(fromKept, '');
+  else if (last && exampleNames.includes(last.example)) await loadExample(last.example);
+  else await loadExample(addressExample || 'twist');
+  startRun();
+}
+
+export function setUpSources() {
+  const editor = $('track-text');
+  const exampleChoice = $('example');
+  editor.addEventListener('input', () => {
+    page.track = { bytes: textBytes(crlf(editor.value)), example: '' };
+    exampleChoice.value = '';
+    trackChanged();
+    if (page.drawing) drawFromTrack();
+    scheduleCheck(200);
+  });
+  exampleChoice.addEventListener('change', async () => {
+    if (!exampleChoice.value) return;
+    notice('');
+    await loadExample(exampleChoice.value);
+    startRun();
+  });
+  $('revert').addEventListener('click', async () => {
+    notice('');
+    await loadExample(page.addressExample || 'twist');
+    startRun();
+  });
+  $('track-file').addEventListener('change', (e) => {
+    if (e.target.files.length) openFile(e.target.files[0]);
+  });
+  document.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    if (e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+  });
+  window.addEventListener('hashchange', () => loadAddress(false));
+  window.addEventListener('popstate', () => loadAddress(false));
+}
+
+// The examples' names, into the choice.
+export async function loadExampleNames() {
+  page.exampleNames = await (await fetch('examples/index.json')).json();
+  for (const name of page.exampleNames) $('example').append(new Option(name, name));
+}
