@@ -116,3 +116,86 @@ test('a drive with a click, a tap, keys, Undo and the ghost, to the finish', asy
   await statusIs(page, 'waiting');
   await closePage(page);
 });
+
+// A phone held upright, with a touch screen.
+const phone = (p) => p.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+
+// The keys of the pad's buttons that can be pressed now.
+const padKeys = (page) => page.$$eval('#pad button', (bs) => bs.filter((b) => !b.disabled).map((b) => b.dataset.key).sort().join(''));
+
+test('on a phone, a drive to the finish with the pad alone; the map has the focus, Details stay closed', async () => {
+  const want = runNative(room, ['--drive', '--headless', '--moves', 'steps'], { steps: '-1,1\ncrash\n1,1\n0,1\n0,-1\n' });
+  const page = await openPage(web, '#track=' + room.toString('base64url'), phone);
+  await statusIs(page, 'waiting');
+  assert.equal(await page.$eval('#pad', (p) => p.hidden), true);
+  await page.tap('#drive');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  await statusShows(page, 'Driving: 0 moves, 0 crashes');
+  // Standing on the start, only up and right and down and right have an outcome (the others
+  // would leave the track's inner columns or keep a component of the velocity 0).
+  await page.waitForFunction(() => !document.querySelector('#pad [data-key="9"]').disabled);
+  assert.equal(await padKeys(page), '39');
+  const sizes = await page.$$eval('#pad button', (bs) => bs.map((b) => [b.getAttribute('aria-label'), b.offsetWidth, b.offsetHeight]));
+  assert.ok(sizes.every(([label, w, h]) => label && w >= 48 && h >= 48), JSON.stringify(sizes));
+  for (const [key, status] of [['9', '1 move, 0 crashes'], ['5', '1 move, 1 crash'], ['3', '2 moves, 1 crash'], ['6', '3 moves, 1 crash']]) {
+    await page.tap(`#pad [data-key="${key}"]`);
+    await statusShows(page, 'Driving: ' + status);
+  }
+  await page.tap('#pad [data-key="4"]');
+  await page.waitForSelector('#route-download');
+  assert.deepEqual(await offeredRoute(page), want.route);
+  assert.equal(await padKeys(page), '');
+  await page.tap('#end');
+  const ended = await runEnded(page);
+  assert.equal(ended.code, 0);
+  assert.equal(await page.$eval('#details', (d) => d.open), false);
+  assert.equal(await page.$eval('#route-download', (a) => a.offsetParent !== null), true);
+  await closePage(page);
+});
+
+// 96 rows of 100 columns, walls round, the start in the middle of the screen: squares of 4
+// pixels at a pitch of 5.
+const wide = Buffer.from(Array.from({ length: 96 }, (_, r) => Array.from({ length: 100 }, (_, c) =>
+  (r === 0 || c === 0 || r === 95 || c === 99 ? 'X' : r === 47 && c === 63 ? 'S' : c === 98 ? 'C' : '.')).join('') + '\r\n').join(''), 'latin1');
+
+test('on a phone: zoom in to the largest zoom, pan, tap a candidate; the whole map again', async () => {
+  const page = await openPage(web, '#track=' + wide.toString('base64url'), phone);
+  await statusIs(page, 'waiting');
+  await page.tap('#drive');
+  await statusShows(page, 'Driving: 0 moves, 0 crashes');
+  const fitted = await page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+  while (!(await page.$eval('#zoom-in', (b) => b.disabled))) await page.tap('#zoom-in');
+  const box = async () => page.$eval('#screen', (c) => {
+    const b = c.getBoundingClientRect();
+    return { x: b.x, y: b.y, width: b.width, scroll: [c.parentNode.scrollLeft, c.parentNode.scrollTop] };
+  });
+  const zoomed = await box();
+  // A square of 4 screen pixels is 32 CSS pixels at least, and the pixels stay sharp.
+  assert.ok(zoomed.width / 640 * 4 >= 32, `a square is ${zoomed.width / 640 * 4} CSS px`);
+  assert.match(await page.$eval('#screen', (c) => getComputedStyle(c).imageRendering), /^(pixelated|crisp-edges)$/);
+
+  // A drag pans the map and is no click.
+  const view = await (await page.$('#view')).boundingBox();
+  const from = { x: view.x + view.width / 2, y: view.y + view.height / 2 };
+  await page.touchscreen.touchStart(from.x, from.y);
+  await page.touchscreen.touchMove(from.x + 30, from.y + 20);
+  await page.touchscreen.touchMove(from.x + 60, from.y + 30);
+  await page.touchscreen.touchEnd();
+  const panned = await box();
+  assert.deepEqual([zoomed.scroll[0] - panned.scroll[0], zoomed.scroll[1] - panned.scroll[1]], [60, 30]);
+  assert.match(await page.$eval('#status', (s) => s.textContent), /^Driving: 0 moves, 0 crashes/);
+
+  // A tap on the candidate up and right of the car, (47, 65), in the middle of its square.
+  const scale = panned.width / 640;
+  const x = panned.x + (64 * 5 + 1 + 2) * scale, y = panned.y + (46 * 5 + 1 + 2) * scale;
+  assert.ok(x > view.x && x < view.x + view.width && y > view.y && y < view.y + view.height);
+  await page.touchscreen.tap(x, y);
+  await statusShows(page, 'Driving: 1 move, 0 crashes');
+
+  await page.tap('#zoom-fit');
+  assert.equal(await page.$eval('#screen', (c) => c.getBoundingClientRect().width), fitted);
+  assert.equal(await page.$eval('#zoom-out', (b) => b.disabled), true);
+  await page.tap('#end');
+  await runEnded(page);
+  await closePage(page);
+});

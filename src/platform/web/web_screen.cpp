@@ -46,6 +46,8 @@ void gridrace_web_mark(int x0, int y0, int x1, int y1);
 int gridrace_web_key(int peek);
 // What a read of the buttons reports to the program, for the page's account of the run.
 void gridrace_web_read(int buttons);
+// The drive's state for the page's controls (see WebScreen::ReportDrive).
+void gridrace_web_drive(const char* keys, const char* steps);
 }
 
 namespace gridrace {
@@ -190,6 +192,10 @@ void WebScreen::AwaitTraceFrame() {
         SleepUntil(nextTraceRead_, false);
     }
     nextTraceRead_ = std::max(nextTraceRead_, now) + 1000.0 / gridrace_web_rate();
+}
+
+void WebScreen::ReportDrive(const std::string& keys, const std::string& steps) {
+    gridrace_web_drive(keys.c_str(), steps.c_str());
 }
 
 void WebScreen::ShowFinal() {

@@ -19,6 +19,7 @@
 // the page paints over the picture.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/dos_file.hpp"
@@ -57,6 +58,10 @@ public:
     void MarkTrace(const PixelRect& cell) override;
     void ClearTraceMark() override;
     void AwaitTraceFrame() override;
+
+    // Tells the page the drive's state: the keypad keys ('1' to '9') whose command has an
+    // outcome now, and the steps so far as the lines of a moves script.
+    void ReportDrive(const std::string& keys, const std::string& steps);
 
     // Paints the screen as it stands now, once the program ends: whatever it drew after its
     // last read of the buttons (before a stop, say) is shown too.

@@ -114,7 +114,11 @@ async function enterDrawing() {
   const listen = { signal: drawing.stop.signal };
   screen.addEventListener('pointerdown', (e) => {
     if (e.button !== 0) return;
-    screen.setPointerCapture(e.pointerId);
+    try {
+      screen.setPointerCapture(e.pointerId);
+    } catch (error) {
+      // a tap handed on once its pointer was up: nothing to capture
+    }
     e.preventDefault();
     paintAt(e);
   }, listen);
@@ -148,7 +152,7 @@ export function setUpDrawing() {
   $('draw').addEventListener('click', () => {
     if (page.drawing) {
       leaveDrawing();
-      startRun();
+      startRun({ focus: true });
     } else {
       enterDrawing();
     }

@@ -8,6 +8,7 @@ import { loadAddress, loadExampleNames, setUpSources } from './sources.js';
 import { setStatus } from './status.js';
 import { copyLink } from './storage.js';
 import { $ } from './util.js';
+import { setUpZoom } from './zoom.js';
 
 // The program is fetched once the page has been shown: the page's text comes first.
 requestAnimationFrame(() => setTimeout(program, 0));
@@ -15,6 +16,7 @@ requestAnimationFrame(() => setTimeout(program, 0));
 setUpRuns();
 setUpDrawing();
 setUpSources();
+setUpZoom();
 $('copy-link').addEventListener('click', copyLink);
 
 async function start() {

@@ -54,8 +54,11 @@ function showMoves() {
   });
 }
 
-export async function startRun() {
+// A run of the current track in the mode chosen. With `focus` (a run that the user started) the
+// map takes the focus, so that its keys work at once.
+export async function startRun({ focus = false } = {}) {
   leaveDrawing();
+  if (focus) screen.focus({ preventScroll: true });
   await endRun();
   clearResults();
   notice(page.track.bytes.length > LinkLimit ? $('notice').textContent : '');
@@ -67,7 +70,9 @@ export async function startRun() {
   const args = driving ? ['--drive'] : $('shortest').checked ? ['--shortest'] : [];
   // Watched, the search shows its rounds on the map first, at the speed chosen.
   if (!driving && $('watch').checked) args.push('--watch=' + $('watch-rate').value);
-  const current = { ended: false, steps: 0, written: false, pressed: false, drive: driving, line: [] };
+  const current = { ended: false, steps: 0, written: false, pressed: false, drive: driving, line: [],
+                    keys: '', script: '' };
+  showPad('');
   $('ghost').setAttribute('aria-pressed', 'false');
   const mine = () => page.run === current && !current.ended;
   current.done = new Promise((resolve) => {
@@ -98,6 +103,13 @@ export async function startRun() {
           $('ghost').setAttribute('aria-pressed', 'false');
           notice('No exact route to show: the finish cannot be reached.');
         }
+      },
+      // What the drive can do next, for the pad, and its steps so far.
+      drive: (state) => {
+        if (!mine()) return;
+        current.keys = state.keys;
+        current.script = state.steps;
+        showPad(state.keys);
       },
       watchFrame: (caption) => {
         if (mine()) setStatus('watching', 'Watching the search: ' + caption);
@@ -131,6 +143,7 @@ export async function startRun() {
         current.module = null;
         resolve();
         if (!wasMine) return;
+        showPad('');
         const stdout = outputText(out);
         const stderr = outputText(err);
         const route = module ? routeFile(module) : null;
@@ -158,8 +171,16 @@ const driveKeys = 'Click or tap a cell marked light blue to move there, the car 
   '<kbd>u</kbd> undoes, <kbd>g</kbd> shows the exact route; the right button, Escape or End ' +
   'ends the run.';
 
+// The pad's buttons: those of the keys in `keys` can be pressed, the others have no outcome.
+function showPad(keys) {
+  for (const button of $('pad').querySelectorAll('button')) {
+    button.disabled = !keys.includes(button.dataset.key);
+  }
+}
+
 export function setDriving(on) {
   page.driving = on;
+  $('pad').hidden = !on;
   $('keys').innerHTML = on ? driveKeys : traceKeys;
   $('drive').setAttribute('aria-pressed', String(on));
   $('drive-controls').hidden = !on;
@@ -182,9 +203,10 @@ function toggleGhost() {
 }
 
 export function setUpRuns() {
-  $('run').addEventListener('click', startRun);
-  $('shortest').addEventListener('change', startRun);
-  $('watch').addEventListener('change', startRun);
+  const focused = () => startRun({ focus: true });
+  $('run').addEventListener('click', focused);
+  $('shortest').addEventListener('change', focused);
+  $('watch').addEventListener('change', focused);
   // The speed changes the run in progress too.
   $('watch-rate').addEventListener('input', () => {
     const rate = $('watch-rate').value;
@@ -198,9 +220,12 @@ export function setUpRuns() {
   $('drive').addEventListener('click', () => {
     leaveDrawing();
     setDriving(!page.driving);
-    startRun();
+    startRun({ focus: true });
   });
   $('undo').addEventListener('click', () => pressKey(8));
+  for (const button of $('pad').querySelectorAll('button')) {
+    button.addEventListener('click', () => pressKey(button.dataset.key.charCodeAt(0)));
+  }
   // The ghost's button follows g typed on the map too. (Heard on the document: the canvas
   // carries the program's listeners only, and none once it has ended.)
   document.addEventListener('keydown', (e) => {
