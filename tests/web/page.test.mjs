@@ -321,3 +321,23 @@ test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it an
     await closePage(page);
   }
 });
+
+test('the gallery shows every example and shared track; a choice runs it', async () => {
+  const maze = readFileSync(join(setting('GRIDRACE_SOURCE'), 'tests', 'data', 'tracks', 'maze.txt'));
+  const page = await openPage(web, '?example=small');
+  await statusIs(page, 'waiting');
+  await page.waitForSelector('#gallery [data-track="maze"]');
+  const cards = await page.$$eval('#gallery button', (bs) => bs.map((b) => [b.dataset.track, b.getAttribute('aria-pressed'), b.textContent]));
+  assert.deepEqual(cards.map(([name]) => name), ['alley', 'corner', 'edge', 'field', 'loop', 'pen', 'small', 'twist', 'barto_big', 'maze', 'ring5']);
+  assert.deepEqual(cards.filter(([, pressed]) => pressed === 'true').map(([name]) => name), ['small']);
+  assert.match(cards.find(([name]) => name === 'maze')[2], /^maze31 × 32from koehlma\/momba$/);
+  const runs = await runsStarted(page);
+  await page.click('#gallery [data-track="maze"]');
+  await runPainted(page, runs);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  assert.equal(await page.$eval('#track-text', (e) => e.value), maze.toString('latin1').replace(/\r\n/g, '\n'));
+  assert.equal(await page.$eval('#gallery [data-track="maze"]', (b) => b.getAttribute('aria-pressed')), 'true');
+  await checkShows(page, runNative(maze, ['--check']).stdout);
+  assert.equal((await (await page.goto(web.site.url + 'THIRD-PARTY.txt')).text()).includes('koehlma/momba'), true);
+  await closePage(page);
+});

@@ -2,6 +2,7 @@
 // link), runs of the program on the canvas, its output, the route file and the track check.
 // Each concern has a module of its own; this one puts them together and starts.
 import { setUpDrawing } from './drawing.js';
+import { loadGallery } from './gallery.js';
 import { program } from './program.js';
 import { setUpRuns } from './runs.js';
 import { loadAddress, loadExampleNames, setUpSources } from './sources.js';
@@ -22,5 +23,6 @@ $('copy-link').addEventListener('click', copyLink);
 async function start() {
   await loadExampleNames();
   await loadAddress(true);
+  await loadGallery();
 }
 start().catch((e) => setStatus('error', 'Cannot start: ' + e.message));

@@ -1,6 +1,7 @@
 // The current track: set from anywhere (an example, a file, the editor, a drawing, a link), and
 // what follows each change: the editor, the link, the kept copy, Back, the check.
 import { scheduleCheck } from './check.js';
+import { markChosen } from './gallery.js';
 import { page } from './state.js';
 import { describeCanvas } from './status.js';
 import { keep, updateLink } from './storage.js';
@@ -23,4 +24,5 @@ export function trackChanged(options = {}) {
   revert.hidden = page.track.example === back;
   revert.textContent = `Back to the example ${back}`;
   describeCanvas();
+  markChosen();
 }
