@@ -341,3 +341,63 @@ test('the gallery shows every example and shared track; a choice runs it', async
   assert.equal((await (await page.goto(web.site.url + 'THIRD-PARTY.txt')).text()).includes('koehlma/momba'), true);
   await closePage(page);
 });
+
+test('Draw mode: a rectangle and a line, undo and redo by key and button, a new size that keeps them, the findings at the cells', async () => {
+  const page = await openPage(web, '?example=small');
+  await statusIs(page, 'waiting');
+  await page.click('#draw');
+  await statusIs(page, 'drawing');
+  await page.$eval('#draw-rows', (e) => { e.value = '6'; });
+  await page.$eval('#draw-cols', (e) => { e.value = '9'; });
+  await page.click('#draw-new');
+  const text = async () => (await page.$eval('#track-text', (e) => e.value)).split('\n').filter(Boolean);
+  const box = await (await page.$('#screen')).boundingBox();
+  const at = (row, col) => ({ x: box.x + ((col - 1) * 54 + 27) * box.width / 640,
+                              y: box.y + ((row - 1) * 54 + 27) * box.height / 480 });
+  const shape = async (tool, brush, from, to) => {
+    await page.click('#tool-' + tool);
+    await page.evaluate((ch) => document.getElementById('brush-' + ch).click(), brush);
+    await page.mouse.move(at(...from).x, at(...from).y);
+    await page.mouse.down();
+    await page.mouse.move(at(...to).x, at(...to).y, { steps: 6 });
+    await page.mouse.up();
+  };
+  const fresh = ['XXXXXXXXX', 'X.......X', 'X.......X', 'X.......X', 'X.......X', 'XXXXXXXXX'];
+  const boxed = ['XXXXXXXXX', 'XXXX....X', 'XX.X....X', 'XXXX....X', 'X.......X', 'XXXXXXXXX'];
+  const lined = ['XXXXXXXXX', 'XXXX.:..X', 'XX.X..:.X', 'XXXX...:X', 'X.......X', 'XXXXXXXXX'];
+  await shape('rect', 'X', [2, 2], [4, 4]);
+  assert.deepEqual(await text(), boxed);
+  await shape('line', ':', [2, 6], [4, 8]);
+  assert.deepEqual(await text(), lined);
+  await page.focus('#screen');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Control');
+  assert.deepEqual(await text(), boxed);
+  await page.click('#draw-redo');
+  assert.deepEqual(await text(), lined);
+  await page.click('#draw-undo');
+  await page.click('#draw-undo');
+  assert.deepEqual(await text(), fresh);
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  assert.deepEqual(await text(), boxed);
+  // Two columns more: the drawing stays, a wall closes the new edge.
+  await page.$eval('#draw-cols', (e) => {
+    e.value = '11';
+    e.dispatchEvent(new Event('change'));
+  });
+  assert.deepEqual(await text(), boxed.map((line, r) => line + (r === 0 || r === 5 ? 'XX' : '.X')));
+  // Neither start nor finish: the check's finding is at its cell, in the list and on the map.
+  const bytes = Buffer.from((await text()).join('\r\n') + '\r\n', 'latin1');
+  await checkShows(page, runNative(bytes, ['--check']).stdout);
+  const finding = /^mapa11\.txt:(\d+):(\d+): error: (.*)$/m.exec(runNative(bytes, ['--check']).stdout);
+  assert.ok(finding);
+  assert.equal(await page.$eval('#draw-findings li.error', (li) => li.textContent),
+               `Row ${finding[1]}, column ${finding[2]}: error: ${finding[3]}`);
+  assert.equal(await page.$eval('#grid-lines', (c) => !c.hidden && c.getBoundingClientRect().width), box.width);
+  await closePage(page);
+});

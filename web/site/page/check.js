@@ -1,5 +1,6 @@
 // The track check beside the editor: the program with --check on the current track, a moment
 // after each change.
+import { showFindings } from './drawing.js';
 import { instance, outputText } from './program.js';
 import { page } from './state.js';
 import { statusState } from './status.js';
@@ -20,7 +21,9 @@ export function scheduleCheck(delay, deferred = 0) {
     const number = ++checks;
     instance(['--check'], page.track.bytes, {
       exit: (code, out) => {
-        if (number === checks) $('check').textContent = outputText(out);
+        if (number !== checks) return;
+        $('check').textContent = outputText(out);
+        if (page.drawing) showFindings($('check').textContent);
       },
     });
   }, delay);

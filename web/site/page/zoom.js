@@ -42,6 +42,7 @@ function zoomTo(to, x = view.clientWidth / 2, y = view.clientHeight / 2) {
   $('zoom-in').disabled = zoom >= maxZoom() - 1e-9;
   $('zoom-out').disabled = zoom <= 1;
   $('zoom-fit').disabled = zoom <= 1;
+  view.dispatchEvent(new Event('zoomed'));
 }
 
 // ---- Presses held back while it is not known what they are ----
