@@ -123,8 +123,11 @@ const phone = (p) => p.setViewport({ width: 390, height: 844, deviceScaleFactor:
 // The keys of the pad's buttons that can be pressed now.
 const padKeys = (page) => page.$$eval('#pad button', (bs) => bs.filter((b) => !b.disabled).map((b) => b.dataset.key).sort().join(''));
 
+// The drive of the first test, as a moves script.
+const steps = '-1,1\ncrash\n1,1\n0,1\n0,-1\n';
+
 test('on a phone, a drive to the finish with the pad alone; the map has the focus, Details stay closed', async () => {
-  const want = runNative(room, ['--drive', '--headless', '--moves', 'steps'], { steps: '-1,1\ncrash\n1,1\n0,1\n0,-1\n' });
+  const want = runNative(room, ['--drive', '--headless', '--moves', 'steps'], { steps });
   const page = await openPage(web, '#track=' + room.toString('base64url'), phone);
   await statusIs(page, 'waiting');
   assert.equal(await page.$eval('#pad', (p) => p.hidden), true);
@@ -145,6 +148,9 @@ test('on a phone, a drive to the finish with the pad alone; the map has the focu
   await page.waitForSelector('#route-download');
   assert.deepEqual(await offeredRoute(page), want.route);
   assert.equal(await padKeys(page), '');
+  // The link carries the drive.
+  assert.equal(new URL(await page.$eval('#share-link', (a) => a.href)).hash,
+               `#track=${room.toString('base64url')}&mode=drive&moves=${Buffer.from(steps).toString('base64url')}`);
   await page.tap('#end');
   const ended = await runEnded(page);
   assert.equal(ended.code, 0);
@@ -198,4 +204,38 @@ test('on a phone: zoom in to the largest zoom, pan, tap a candidate; the whole m
   await page.tap('#end');
   await runEnded(page);
   await closePage(page);
+});
+
+test('a drive link is replayed step by step and kept as the best drive across a reload; bad moves are said plainly', async () => {
+  const want = runNative(room, ['--drive', '--headless', '--moves', 'steps'], { steps });
+  const exact = /the exact route takes (\d+)/.exec(want.stderr)[1];
+  const link = (moves) => `#track=${room.toString('base64url')}&mode=drive&moves=${moves}`;
+  const page = await openPage(web, link(Buffer.from(steps).toString('base64url')));
+  assert.equal(await page.$eval('#drive', (b) => b.getAttribute('aria-pressed')), 'true');
+  await page.waitForFunction(() => /^Replaying the link's drive: step 3 of 5/.test(document.getElementById('notice').textContent));
+  await page.waitForSelector('#route-download');
+  assert.deepEqual(await offeredRoute(page), want.route);
+  await page.waitForFunction(() => /^The link's drive is replayed/.test(document.getElementById('notice').textContent));
+  const best = `Your best: 4 moves, 1 crash · exact: ${exact}`;
+  assert.equal(await page.$eval('#best', (p) => p.textContent), best);
+  // Kept by the track's bytes: there after a reload, and for the same track opened otherwise.
+  await page.goto(web.site.url + '#track=' + room.toString('base64url'));
+  await statusIs(page, 'waiting');
+  await page.click('#drive');
+  assert.equal(await page.$eval('#best', (p) => p.textContent), best);
+  assert.equal(await page.$eval('#best-replay', (b) => b.hidden), false);
+  await closePage(page);
+
+  const bad = [
+    [Buffer.from('1,1\n2,0\n').toString('base64url'), /^Line 2 of the link's drive is not a step/],
+    ['ab$c', /^This link's moves cannot be read/],
+    [Buffer.from('1,0\n').toString('base64url'), /^Step 1 of the link's drive has no outcome there/],
+  ];
+  for (const [moves, said] of bad) {
+    const other = await openPage(web, link(moves));
+    await statusShows(other, 'Driving: 0 moves, 0 crashes');
+    await other.waitForFunction(() => document.getElementById('notice').textContent !== '');
+    assert.match(await other.$eval('#notice', (n) => n.textContent), said);
+    await closePage(other);
+  }
 });

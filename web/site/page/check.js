@@ -1,5 +1,6 @@
 // The track check beside the editor: the program with --check on the current track, a moment
 // after each change.
+import { showBest } from './drive.js';
 import { showFindings } from './drawing.js';
 import { instance, outputText } from './program.js';
 import { page } from './state.js';
@@ -24,6 +25,7 @@ export function scheduleCheck(delay, deferred = 0) {
         if (number !== checks) return;
         $('check').textContent = outputText(out);
         if (page.drawing) showFindings($('check').textContent);
+        showBest();
       },
     });
   }, delay);

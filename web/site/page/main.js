@@ -1,6 +1,7 @@
 // The page around the program: the track (an example, a file, the editor, a drawing or a shared
 // link), runs of the program on the canvas, its output, the route file and the track check.
 // Each concern has a module of its own; this one puts them together and starts.
+import { setUpDrive } from './drive.js';
 import { setUpDrawing } from './drawing.js';
 import { loadGallery } from './gallery.js';
 import { program } from './program.js';
@@ -15,6 +16,7 @@ import { setUpZoom } from './zoom.js';
 requestAnimationFrame(() => setTimeout(program, 0));
 
 setUpRuns();
+setUpDrive();
 setUpDrawing();
 setUpSources();
 setUpZoom();

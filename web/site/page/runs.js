@@ -1,5 +1,6 @@
 // The runs on the canvas and the modes they run in: a trace (plain, shortest or watched) or a
 // drive; the route offered, the results, the status while it runs.
+import { driveFinished, driveLine, driveStarts, driveState, driveEnded } from './drive.js';
 import { leaveDrawing } from './drawing.js';
 import { exitMeaning, instance, outputText, routeFile } from './program.js';
 import { LinkLimit, page } from './state.js';
@@ -72,8 +73,7 @@ export async function startRun({ focus = false } = {}) {
   if (!driving && $('watch').checked) args.push('--watch=' + $('watch-rate').value);
   const current = { ended: false, steps: 0, written: false, pressed: false, drive: driving, line: [],
                     keys: '', script: '' };
-  showPad('');
-  $('ghost').setAttribute('aria-pressed', 'false');
+  driveStarts(current);
   const mine = () => page.run === current && !current.ended;
   current.done = new Promise((resolve) => {
     current.module = instance(args, bytes, {
@@ -95,21 +95,11 @@ export async function startRun({ focus = false } = {}) {
         const line = latin1(Uint8Array.from(current.line));
         current.line = [];
         if (!mine()) return;
-        const driven = /^gridrace: driving: (.*)$/.exec(line);
-        const finished = /^gridrace: (finished in .*)$/.exec(line);
-        if (driven) setStatus('driving', `Driving: ${driven[1]}`);
-        else if (finished) current.finished = 'F' + finished[1].slice(1);
-        else if (/^gridrace: no exact route/.test(line)) {
-          $('ghost').setAttribute('aria-pressed', 'false');
-          notice('No exact route to show: the finish cannot be reached.');
-        }
+        driveLine(current, line);
       },
       // What the drive can do next, for the pad, and its steps so far.
       drive: (state) => {
-        if (!mine()) return;
-        current.keys = state.keys;
-        current.script = state.steps;
-        showPad(state.keys);
+        if (mine()) driveState(current, state);
       },
       watchFrame: (caption) => {
         if (mine()) setStatus('watching', 'Watching the search: ' + caption);
@@ -135,6 +125,7 @@ export async function startRun({ focus = false } = {}) {
         const what = current.drive ? current.finished || `Finished in ${moves}` : `Route written: ${moves}`;
         setStatus('written', `${what}. The right button, Escape or End ends the run`);
         $('moves').textContent = moves;
+        if (current.drive) driveFinished(current);
       },
       exit: (code, out, err, module) => {
         const wasMine = page.run === current;
@@ -143,7 +134,7 @@ export async function startRun({ focus = false } = {}) {
         current.module = null;
         resolve();
         if (!wasMine) return;
-        showPad('');
+        driveEnded(current);
         const stdout = outputText(out);
         const stderr = outputText(err);
         const route = module ? routeFile(module) : null;
@@ -162,46 +153,6 @@ export async function startRun({ focus = false } = {}) {
   setStatus('loading', 'Starting the program: reading the track and searching');
 }
 
-// ---- Drive mode: the same program with --drive; the buttons press its keys ----
-
-// What the map's keys do, told under it: the trace's, or in Drive mode the drive's.
-const traceKeys = $('keys').innerHTML;
-const driveKeys = 'Click or tap a cell marked light blue to move there, the car to crash; with ' +
-  'the map focused (Tab), the keypad\'s digits accelerate as they lie from 5, Backspace or ' +
-  '<kbd>u</kbd> undoes, <kbd>g</kbd> shows the exact route; the right button, Escape or End ' +
-  'ends the run.';
-
-// The pad's buttons: those of the keys in `keys` can be pressed, the others have no outcome.
-function showPad(keys) {
-  for (const button of $('pad').querySelectorAll('button')) {
-    button.disabled = !keys.includes(button.dataset.key);
-  }
-}
-
-export function setDriving(on) {
-  page.driving = on;
-  $('pad').hidden = !on;
-  $('keys').innerHTML = on ? driveKeys : traceKeys;
-  $('drive').setAttribute('aria-pressed', String(on));
-  $('drive-controls').hidden = !on;
-  $('shortest').disabled = on;
-  $('watch').disabled = on;
-  $('ghost').setAttribute('aria-pressed', 'false');
-}
-
-const driveRunning = () => page.run && !page.run.ended && page.run.drive;
-
-// The key `code` to the drive in progress; the map keeps the focus for the keys after it.
-export function pressKey(code) {
-  if (driveRunning() && page.run.module) page.run.module.pressKey(code);
-  screen.focus({ preventScroll: true });
-}
-
-function toggleGhost() {
-  const ghost = $('ghost');
-  ghost.setAttribute('aria-pressed', String(ghost.getAttribute('aria-pressed') !== 'true'));
-}
-
 export function setUpRuns() {
   const focused = () => startRun({ focus: true });
   $('run').addEventListener('click', focused);
@@ -217,25 +168,4 @@ export function setUpRuns() {
     if (page.run && !page.run.ended) page.run.module.endProgram();
   });
 
-  $('drive').addEventListener('click', () => {
-    leaveDrawing();
-    setDriving(!page.driving);
-    startRun({ focus: true });
-  });
-  $('undo').addEventListener('click', () => pressKey(8));
-  for (const button of $('pad').querySelectorAll('button')) {
-    button.addEventListener('click', () => pressKey(button.dataset.key.charCodeAt(0)));
-  }
-  // The ghost's button follows g typed on the map too. (Heard on the document: the canvas
-  // carries the program's listeners only, and none once it has ended.)
-  document.addEventListener('keydown', (e) => {
-    if (e.target === screen && driveRunning() && (e.key === 'g' || e.key === 'G') &&
-        !e.ctrlKey && !e.altKey && !e.metaKey) {
-      toggleGhost();
-    }
-  });
-  $('ghost').addEventListener('click', () => {
-    if (driveRunning()) toggleGhost();
-    pressKey('g'.charCodeAt(0));
-  });
 }

@@ -4,9 +4,10 @@ import { scheduleCheck } from './check.js';
 import { clearResults, endRun, startRun } from './runs.js';
 import { page } from './state.js';
 import { notice, setStatus } from './status.js';
-import { kept } from './storage.js';
+import { hashParts, kept } from './storage.js';
+import { replay, setDriving } from './drive.js';
 import { setTrack, trackChanged } from './track.js';
-import { $, crlf, fromBase64url, textBytes } from './util.js';
+import { $, crlf, fromBase64url, latin1, textBytes } from './util.js';
 
 async function fetchExample(name) {
   const response = await fetch('examples/' + encodeURIComponent(name) + '/mapa11.txt');
@@ -45,14 +46,15 @@ export async function loadAddress(opening) {
   const params = new URLSearchParams(location.search);
   page.addressExample = params.get('example') || '';
   notice('');
-  if (location.hash.startsWith('#track=')) {
-    const bytes = fromBase64url(location.hash.slice('#track='.length));
+  const hash = hashParts();
+  if (hash.track !== undefined) {
+    const bytes = fromBase64url(hash.track);
     if (!bytes) {
       await refuse('This link\'s track cannot be read (it is not base64url text): nothing was loaded.');
       return;
     }
     setTrack(bytes, '', { keep: false });
-    startRun();
+    await startLinked(hash);
     return;
   }
   const { addressExample, exampleNames } = page;
@@ -65,7 +67,20 @@ export async function loadAddress(opening) {
   if (fromKept) setTrack(fromKept, '');
   else if (last && exampleNames.includes(last.example)) await loadExample(last.example);
   else await loadExample(addressExample || 'twist');
-  startRun();
+  await startLinked(hash);
+}
+
+// The run that the address asks for: in its mode, and with the drive of its moves replayed.
+async function startLinked(hash) {
+  setDriving(hash.mode === 'drive');
+  let unread = null;
+  if (hash.mode === 'drive' && hash.moves !== undefined) {
+    const bytes = fromBase64url(hash.moves);
+    unread = bytes ? replay(latin1(bytes), 'the link\'s drive')
+      : 'This link\'s moves cannot be read (they are not base64url text): the track is loaded without them.';
+  }
+  await startRun();
+  if (unread) notice(unread);
 }
 
 export function setUpSources() {

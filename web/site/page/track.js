@@ -1,6 +1,7 @@
 // The current track: set from anywhere (an example, a file, the editor, a drawing, a link), and
 // what follows each change: the editor, the link, the kept copy, Back, the check.
 import { scheduleCheck } from './check.js';
+import { showBest } from './drive.js';
 import { markChosen } from './gallery.js';
 import { page } from './state.js';
 import { describeCanvas } from './status.js';
@@ -25,4 +26,5 @@ export function trackChanged(options = {}) {
   revert.textContent = `Back to the example ${back}`;
   describeCanvas();
   markChosen();
+  showBest();
 }
