@@ -22,9 +22,19 @@ setUpSources();
 setUpZoom();
 $('copy-link').addEventListener('click', copyLink);
 
+// The site kept for use offline, once the program is compiled: a new version of the site that
+// takes over later finds this page with all of the program it needs.
+function keepOffline() {
+  if (!('serviceWorker' in navigator)) return;
+  program().then(() => navigator.serviceWorker.register('sw.js')).catch(() => {
+    // No worker (a private window, a browser that refuses it): the page works online all the same.
+  });
+}
+
 async function start() {
   await loadExampleNames();
   await loadAddress(true);
   await loadGallery();
+  keepOffline();
 }
 start().catch((e) => setStatus('error', 'Cannot start: ' + e.message));
