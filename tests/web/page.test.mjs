@@ -302,7 +302,7 @@ test('Draw mode paints a track in the program\'s geometry and colours, and Run r
   await closePage(page);
 });
 
-test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it and in Draw mode, in both schemes', async () => {
+test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it, in Draw mode and in Drive mode, in both schemes', async () => {
   for (const scheme of ['light', 'dark']) {
     const page = await openPage(web, '?example=loop',
                                 (p) => p.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]));
@@ -318,6 +318,11 @@ test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it an
     await page.click('#draw');
     await statusIs(page, 'drawing');
     assert.deepEqual(await axeViolations(page), [], `${scheme}, in Draw mode`);
+    await page.click('#drive');
+    await statusIs(page, 'driving');
+    await page.waitForFunction(() => [...document.querySelectorAll('#pad button')].some((b) => !b.disabled));
+    await page.click('#details summary');
+    assert.deepEqual(await axeViolations(page), [], `${scheme}, in Drive mode with the details open`);
     await closePage(page);
   }
 });

@@ -28,14 +28,17 @@ function thumbnail(bytes) {
   canvas.style.width = canvas.width * shown + 'px';
   canvas.style.height = canvas.height * shown + 'px';
   const context = canvas.getContext('2d', { alpha: false });
-  let colour = '#000000';
+  const image = context.createImageData(canvas.width, canvas.height);
+  const rgb = Object.fromEntries(Object.entries(colours).map(([ch, hex]) =>
+    [ch, [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16))]));
+  let colour = [0, 0, 0];
   for (let col = 0; col < cols; col++) {
     for (let row = 0; row < rows; row++) {
-      colour = colours[lines[row][col]] || colour;
-      context.fillStyle = colour;
-      context.fillRect(col, row, 1, 1);
+      colour = rgb[lines[row][col]] || colour;
+      image.data.set([...colour, 255], 4 * (row * canvas.width + col));
     }
   }
+  context.putImageData(image, 0, 0);
   return { canvas, rows: lines.length, cols: lines.length ? lines[0].length : 0 };
 }
 
