@@ -35,9 +35,9 @@ void BM_WatchFrame(benchmark::State& state) {
         state.PauseTiming();
         SearchWatch watch(*s, kernel, view, nullptr);
         watch.MapDrawn();
-        watch.RoundEnded(1, cells);
+        watch.RoundEnded(1, cells, {});
         state.ResumeTiming();
-        watch.RoundEnded(2, cells);
+        watch.RoundEnded(2, cells, {});
     }
     state.counters["cells"] = static_cast<double>(cells.size());
 }

@@ -13,7 +13,9 @@
 
 #include "display/display.hpp"
 #include "driver/program.hpp"
+#include "png_support.hpp"
 #include "screen_support.hpp"
+#include "search_support.hpp"
 #include "test_support.hpp"
 
 namespace gridrace {
@@ -24,7 +26,7 @@ using Grid = std::vector<std::string>;
 // What the user does: a key, a click of the left button at a screen pixel, or a press of it
 // that is still held at the next read.
 struct Input {
-    enum Kind { Key, Click, Hold } kind;
+    enum Kind { Key, Click, Hold, Right } kind;
     Word key;
     int x, y;
 };
@@ -34,8 +36,8 @@ Input KeyIn(Word key) {
 
 // The mouse and the keyboard of a script of inputs. A click is one read with the left button
 // alone and one with nothing, a hold one read with the left button; a key is read while the
-// mouse reports nothing. When the inputs are used up, the right button. The screen is kept as
-// it is before each input and at the end.
+// mouse reports nothing. When the inputs are used up, one read with nothing and then the right
+// button. The screen is kept as it is before each input and at the end.
 class ScriptedInput final : public MouseDevice, public KeyboardDevice {
 public:
     ScriptedInput(const GraphicsKernel& kernel, std::vector<Input> inputs)
@@ -45,6 +47,11 @@ public:
         if (released_) {
             released_ = false;
             return MouseReading{0, 0, 0};
+        }
+        if (next_ < inputs_.size() && inputs_[next_].kind == Input::Right) {
+            Keep();
+            ++next_;
+            return MouseReading{RightButton, 0, 0};
         }
         if (next_ < inputs_.size() && inputs_[next_].kind != Input::Key) {
             Keep();
@@ -58,6 +65,7 @@ public:
         if (!ended_) {
             ended_ = true;
             Keep();
+            return MouseReading{0, 0, 0};
         }
         return MouseReading{RightButton, 0, 0};
     }
@@ -87,18 +95,33 @@ private:
     std::vector<std::unique_ptr<Screen>> screens_;
 };
 
-// The pixel in the middle of a cell's square, its top-left corner, and the bottom-right corner
-// for a click (a click counts anywhere in the square).
-int MiddleOf(const Screen& screen, int cellSize, int row, int col) {
+// The square pitch of a drive on `track`: the whole track and the panel on the screen.
+int PitchOf(const Grid& track) {
+    return FitCellSize(static_cast<Int16>(track.size()), static_cast<Int16>(track.front().size())) +
+           1;
+}
+
+// The colour that most pixels of a cell's mark show (lines from centre to centre cross it), and
+// the top-left corner of the cell's square, outside the mark.
+int MarkOf(const Screen& screen, int cellSize, int row, int col) {
     const int pitch = cellSize + 1;
-    return screen.pixels[(row - 1) * pitch + 1 + pitch / 2][(col - 1) * pitch + 1 + pitch / 2];
+    const int n = pitch, size = std::max(std::min(3, n), n - 2 * std::max(1, n / 4));
+    const int left = (col - 1) * pitch + 1 + (n - size) / 2, top = (row - 1) * pitch + 1 + (n - size) / 2;
+    int counts[16] = {};
+    for (int y = top; y < top + size; ++y) {
+        for (int x = left; x < left + size; ++x) {
+            ++counts[screen.pixels[y][x]];
+        }
+    }
+    return static_cast<int>(std::max_element(std::begin(counts), std::end(counts)) - counts);
 }
 int CornerOf(const Screen& screen, int cellSize, int row, int col) {
     const int pitch = cellSize + 1;
     return screen.pixels[(row - 1) * pitch + 1][(col - 1) * pitch + 1];
 }
+// A click at the bottom-right corner of the cell's square (a click counts anywhere in it).
 Input Click(const Grid& track, int row, int col, Input::Kind kind = Input::Click) {
-    const int pitch = 480 / static_cast<int>(track.front().size()) + 1;
+    const int pitch = PitchOf(track);
     return Input{kind, 0, col * pitch, row * pitch};
 }
 
@@ -125,15 +148,23 @@ struct DriveRun {
     }
     std::string Route() const { return test::ReadFile(dir / "vystup.out"); }
     int Middle(const Screen& screen, int row, int col) const {
-        return MiddleOf(screen, state->cellSize, row, col);
+        return MarkOf(screen, state->cellSize, row, col);
     }
+    // The pixel at the centre of a cell's square: where the ghost shows on a marked cell.
+    int Centre(const Screen& screen, int row, int col) const {
+        const PixelPoint p = CentreOf(*state, GridPos{static_cast<Int16>(row), static_cast<Int16>(col)});
+        return screen.pixels[p.y][p.x];
+    }
+    // The first pixel column of the panel.
+    int Right() const { return PanelArea(*state).x0; }
     int Corner(const Screen& screen, int row, int col) const {
         return CornerOf(screen, state->cellSize, row, col);
     }
 };
 
 // The marker colours: the car, a move candidate, a crash candidate, a cell landed on, the ghost.
-constexpr int kCar = 13, kMove = 11, kCrash = 12, kLanded = 4, kGhost = 7;
+constexpr int kCar = DriveCarColour, kMove = DriveMoveColour, kCrash = DriveCrashColour,
+              kLanded = DriveRouteColour, kGhost = DriveGhostColour;
 constexpr int kBlue = 1, kGreen = 2, kWhite = 15;
 
 // Start (3, 2), finish cells in column 7, walls from column 8 on; moves land on rows 1..5 and
@@ -163,6 +194,7 @@ TEST(Drive, TheKeypadsDigitsAccelerateAsTheyLieRoundFive) {
     EXPECT_EQ(CommandOfKey(KeyBackspace).action, DriveAction::Undo);
     EXPECT_EQ(CommandOfKey('u').action, DriveAction::Undo);
     EXPECT_EQ(CommandOfKey('g').action, DriveAction::Ghost);
+    EXPECT_EQ(CommandOfKey('r').action, DriveAction::Restart);
     for (Word other : {Word{'0'}, Word{' '}, Word{'q'}, Word{KeyReturn}, Word{0}}) {
         EXPECT_EQ(CommandOfKey(other).action, DriveAction::Nothing) << other;
     }
@@ -189,7 +221,7 @@ TEST(Drive, MarksUndoAndTheGhostRestoreEveryPixel) {
     const std::optional<ExactRoute> exact = FindExactRoute(*run.state);
     ASSERT_TRUE(exact);
     for (std::size_t i = 1; i < exact->cells.size(); ++i) {
-        EXPECT_EQ(run.Middle(in.Before(1), exact->cells[i].row, exact->cells[i].col), kGhost);
+        EXPECT_EQ(run.Centre(in.Before(1), exact->cells[i].row, exact->cells[i].col), kGhost);
     }
     EXPECT_TRUE(test::SameScreen(in.Before(2), start));
     // After 9: the car on (2, 3), the crash it can make marked on the wall it would hit.
@@ -223,9 +255,9 @@ TEST(Drive, MarksUndoAndTheGhostRestoreEveryPixel) {
     EXPECT_TRUE(run.notices.empty());
 }
 
-// Landing on a "C" writes the moves (a crash is no line), closes the file and leaves the screen
-// as a trace of that route leaves it: the map with the reached cells red. The ghost goes on and
-// off over that; keys and clicks change nothing else any more.
+// Landing on a "C" writes the moves (a crash is no line), closes the file and leaves the map as
+// a trace of that route leaves it: the reached cells red. An undo takes the finishing move back
+// and the route file is written again at the next finish. The ghost goes on and off over that.
 TEST(Drive, TheFinishWritesTheRouteAndPaintsItRed) {
     std::vector<Input> inputs;
     for (Word key : kRoomDrive) {
@@ -236,51 +268,134 @@ TEST(Drive, TheFinishWritesTheRouteAndPaintsItRed) {
     ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
     EXPECT_EQ(run.Route(), "-1,1\r\n1,1\r\n1,2\r\n1,1\r\n");
     EXPECT_EQ(run.state->textFile.mode, FileMode::Closed);
-    auto red = test::MapScreen(kRoom);
+    auto red = test::MapScreen(kRoom, run.state->cellSize);
     for (auto [row, col] : {std::pair{2, 3}, {3, 4}, {4, 6}, {5, 7}}) {
         test::PaintSquare(*red, run.state->cellSize, row, col, kLanded);
     }
     const ScriptedInput& in = *run.input;
-    EXPECT_TRUE(test::SameScreen(in.Before(5), *red));
-    EXPECT_TRUE(test::SameScreen(in.Before(7), *red));
+    EXPECT_TRUE(test::SameScreen(in.Before(5), *red, run.Right()));
+    // The undo takes the finishing move back: the screen before it, panel and all; the click
+    // on the finish makes it again.
+    EXPECT_TRUE(test::SameScreen(in.Before(6), in.Before(4)));
+    EXPECT_TRUE(test::SameScreen(in.Before(7), *red, run.Right()));
     const std::optional<ExactRoute> exact = FindExactRoute(*run.state);
     ASSERT_TRUE(exact);
-    EXPECT_EQ(run.Middle(in.Before(8), exact->cells.back().row, exact->cells.back().col), kGhost);
-    EXPECT_TRUE(test::SameScreen(in.AtEnd(), *red));
+    EXPECT_EQ(run.Centre(in.Before(8), exact->cells.back().row, exact->cells.back().col), kGhost);
+    EXPECT_TRUE(test::SameScreen(in.AtEnd(), *red, run.Right()));
     EXPECT_EQ(run.statuses.back(), "finished in 4 moves (1 crash); the exact route takes " +
                                        std::to_string(exact->moves.size()));
-    EXPECT_EQ(run.statuses.size(), kRoomDrive.size() + 1);
+    EXPECT_EQ(run.statuses.size(), kRoomDrive.size() + 3);
+    EXPECT_EQ(run.statuses[run.statuses.size() - 2], "driving: 3 moves, 1 crash");
 }
 
 // A click picks the cell under the pointer, anywhere in its square: a move candidate's cell
-// moves there, the car's own cell crashes when a crash is possible; any other cell, a pixel
-// off the map, a second click from the car standing, and a button held from one read to the
-// next do nothing.
+// moves there, the car's own cell crashes when a crash is possible, and so does the wall that a
+// crash would hit; any other cell, a pixel off the map, a second click from the car standing,
+// and a button held from one read to the next do nothing.
 TEST(Drive, AClickPicksTheCellUnderThePointer) {
     DriveRun run(kRoom,
                  {Click(kRoom, 5, 5), Input{Input::Click, 0, 0, 0}, Click(kRoom, 2, 3, Input::Hold),
-                  Click(kRoom, 2, 3), Click(kRoom, 2, 3), Click(kRoom, 2, 3), Click(kRoom, 3, 4)});
+                  Click(kRoom, 2, 3), Click(kRoom, 2, 3), Click(kRoom, 2, 3), Click(kRoom, 3, 4),
+                  KeyIn('u'), KeyIn('u'), Click(kRoom, 1, 5)});
     ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
     EXPECT_EQ(run.statuses,
               (std::vector<std::string>{"driving: 0 moves, 0 crashes", "driving: 1 move, 0 crashes",
-                                        "driving: 1 move, 1 crash", "driving: 2 moves, 1 crash"}));
-    EXPECT_EQ(run.Middle(run.input->AtEnd(), 3, 4), kCar);
+                                        "driving: 1 move, 1 crash", "driving: 2 moves, 1 crash",
+                                        "driving: 1 move, 1 crash", "driving: 1 move, 0 crashes",
+                                        "driving: 1 move, 1 crash"}));
+    EXPECT_EQ(run.Middle(run.input->AtEnd(), 2, 3), kCar);
 }
 
-// On a track of 100 columns a square is 5 pixels: the marker is the middle 3 x 3.
-TEST(Drive, MarkersOfTheSmallestSquaresKeepARingOfTheCell) {
+// The right button ends the drive once it has been seen up: held as the drive begins, it does
+// nothing.
+TEST(Drive, ARightButtonHeldAtTheStartEndsNothing) {
+    DriveRun run(kRoom, {Input{Input::Right, 0, 0, 0}, KeyIn('9')});
+    ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
+    EXPECT_EQ(run.statuses.back(), "driving: 1 move, 0 crashes");
+}
+
+// r drives again from the start: the screen as it began, panel and all, and the route file
+// emptied again after a finish.
+TEST(Drive, RStartsAgainFromTheStart) {
+    std::vector<Input> inputs;
+    for (Word key : kRoomDrive) {
+        inputs.push_back(KeyIn(key));
+    }
+    inputs.push_back(KeyIn('r'));
+    DriveRun run(kRoom, inputs);
+    ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
+    EXPECT_TRUE(test::SameScreen(run.input->AtEnd(), run.input->Before(0)));
+    EXPECT_EQ(run.Route(), "");
+    EXPECT_EQ(run.statuses.back(), "driving: 0 moves, 0 crashes");
+}
+
+// What the panel tells: the figures and keys while driving, the result at the finish.
+TEST(Drive, ThePanelTellsTheFiguresAndAtTheFinishTheResult) {
+    const std::unique_ptr<RaceState> s = test::TrackState(kRoom);
+    const std::optional<ExactRoute> exact = FindExactRoute(*s);
+    ASSERT_TRUE(exact);
+    DriveModel drive(*s);
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const PanelLine& line : DrivePanel(DrivePanelFacts{drive, &*exact, ""})) {
+            out.push_back(line.text);
+        }
+        return out;
+    };
+    const std::string par = "par      " + std::to_string(exact->moves.size());
+    std::vector<std::string> start = texts();
+    ASSERT_GE(start.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(start.begin(), start.begin() + 5),
+              (std::vector<std::string>{"Drive", "moves    0", "crashes  0", "velocity 0,0", par}));
+    for (Word key : {Word{'9'}, Word{'5'}, Word{'3'}}) {
+        ASSERT_TRUE(drive.Apply(CommandOfKey(key)));
+    }
+    std::vector<std::string> moved = texts();
+    EXPECT_EQ(std::vector<std::string>(moved.begin(), moved.begin() + 5),
+              (std::vector<std::string>{"Drive", "moves    2", "crashes  1", "velocity 1,1", par}));
+    for (Word key : {Word{'6'}, Word{'4'}}) {
+        ASSERT_TRUE(drive.Apply(CommandOfKey(key)));
+    }
+    std::vector<std::string> finished = texts();
+    EXPECT_EQ(std::vector<std::string>(finished.begin(), finished.begin() + 4),
+              (std::vector<std::string>{"Finished", "4 moves", "1 crash",
+                                        "exact route: " + std::to_string(exact->moves.size()) +
+                                            " moves"}));
+    EXPECT_NE(std::find(finished.begin(), finished.end(), "r drives again"), finished.end());
+}
+
+// On a track taller than it is wide the whole track is on the screen, the start, the car and
+// the finish at the bottom among it, with the panel beside it.
+TEST(Drive, ATallTrackIsOnTheScreenWhole) {
+    Grid tall(100, "X........X");
+    tall.front() = tall.back() = std::string(10, 'X');
+    tall[96] = "X.S....CCX";
+    DriveRun run(tall, {});
+    ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
+    const Screen& screen = run.input->AtEnd();
+    const Square start = SquareOf(*run.state, 3, 97), finish = SquareOf(*run.state, 8, 97);
+    ASSERT_LT(finish.top + finish.size, ScreenHeight);
+    const int edge = start.size - 1;  // the squares' last pixel row and column: no mark there
+    EXPECT_EQ(screen.pixels[start.top + edge][start.left + edge], kWhite);
+    EXPECT_EQ(run.Middle(screen, 97, 3), kCar);
+    EXPECT_EQ(screen.pixels[finish.top + edge][finish.left + edge], 6) << "the finish, brown";
+    EXPECT_GE(ScreenWidth - run.Right(), PanelMinWidth);
+}
+
+// On a track of 100 rows and columns a square is 4 pixels: the mark covers 3 x 3 of them.
+TEST(Drive, MarksOfTheSmallestSquaresCoverThreePixels) {
     Grid field(100, "X" + std::string(98, '.') + "X");
     field.front() = field.back() = std::string(100, 'X');
     field[49][49] = 'S';
     DriveRun run(field, {});
     ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
-    ASSERT_EQ(run.state->cellSize, 4);
+    ASSERT_EQ(run.state->cellSize, 3);
     const Screen& screen = run.input->AtEnd();
     for (auto [row, col] : {std::pair{49, 49}, {49, 51}, {51, 49}, {51, 51}}) {
-        const int left = (col - 1) * 5 + 1, top = (row - 1) * 5 + 1;
-        for (int y = 0; y < 5; ++y) {
-            for (int x = 0; x < 5; ++x) {
-                const bool inside = x >= 1 && x <= 3 && y >= 1 && y <= 3;
+        const int left = (col - 1) * 4 + 1, top = (row - 1) * 4 + 1;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const bool inside = x <= 2 && y <= 2;
                 EXPECT_EQ(screen.pixels[top + y][left + x], inside ? kMove : kBlue)
                     << row << ", " << col << " pixel " << x << ", " << y;
             }
@@ -300,7 +415,7 @@ TEST(Drive, WithoutARouteTheDriveGoesOnAndTheGhostSaysSo) {
     EXPECT_EQ(run.notices,
               std::vector<std::string>{"no exact route to show: the finish cannot be reached"});
     EXPECT_EQ(run.statuses.back(), "driving: 1 move, 0 crashes");
-    EXPECT_TRUE(test::SameScreen(run.input->Before(1), run.input->Before(0)));
+    EXPECT_TRUE(test::SameScreen(run.input->Before(1), run.input->Before(0), run.Right()));
 }
 
 // A track without a start stops as a normal run does, and the route file is not created.
@@ -346,8 +461,9 @@ std::string ScriptOf(const std::string& routeFile) {
     return script;
 }
 
-// Driven with the exact route's own accelerations, the drive leaves the route file and the
-// screen that --shortest leaves, byte for byte, on every example and real track with a route.
+// Driven with the exact route's own accelerations, the drive leaves the route file that
+// --shortest --fit leaves, byte for byte, and its map pixel for pixel (the panel aside), on
+// every example and real track with a route.
 TEST(Drive, TheExactRoutesStepsGiveWhatTheShortestRouteLeaves) {
     std::vector<std::filesystem::path> tracks;
     for (const auto& entry : std::filesystem::directory_iterator(test::SourceDir() + "/examples")) {
@@ -366,7 +482,7 @@ TEST(Drive, TheExactRoutesStepsGiveWhatTheShortestRouteLeaves) {
         test::TempDir dir;
         std::filesystem::copy_file(track, dir / "mapa11.txt");
         test::ProcessResult shortest = test::RunGridrace(
-            {"--shortest", "--headless", "--screenshot", "shortest.png"}, dir.Path());
+            {"--shortest", "--fit", "--headless", "--screenshot", "shortest.png"}, dir.Path());
         if (shortest.exitCode != 0) {
             continue;
         }
@@ -379,7 +495,17 @@ TEST(Drive, TheExactRoutesStepsGiveWhatTheShortestRouteLeaves) {
         EXPECT_EQ(drive.exitCode, 0) << track << drive.err;
         EXPECT_EQ(drive.out, "") << track;
         EXPECT_EQ(test::ReadFile(dir / "vystup.out"), route) << track;
-        EXPECT_EQ(test::ReadFile(dir / "drive.png"), test::ReadFile(dir / "shortest.png")) << track;
+        const test::DecodedPng drivePng = test::ReadPng(dir / "drive.png");
+        const test::DecodedPng shortestPng = test::ReadPng(dir / "shortest.png");
+        ASSERT_EQ(drivePng.error + shortestPng.error, "") << track;
+        const std::string bytes = test::ReadFile(track);
+        RaceState geometry{};
+        geometry.rows = static_cast<Int16>(std::count(bytes.begin(), bytes.end(), '\n'));
+        geometry.cols = static_cast<Int16>(bytes.find_first_of("\r\n"));
+        geometry.cellSize = FitCellSize(geometry.rows, geometry.cols);
+        EXPECT_TRUE(test::SameScreen(*drivePng.indices, *shortestPng.indices,
+                                     PanelArea(geometry).x0))
+            << track;
         const std::size_t moves = std::count(route.begin(), route.end(), '\n');
         const std::string last = "the exact route takes " + std::to_string(moves) + "\n";
         EXPECT_TRUE(drive.err.ends_with(last)) << track << drive.err.substr(drive.err.size() - 80);

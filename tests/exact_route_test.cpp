@@ -292,11 +292,132 @@ TEST(ExactRoute, EqualsTheReferenceOnRandomFields) {
     EXPECT_GT(routes, 15);  // the fields are not all without a route
 }
 
+// Random small fields from a fixed seed, with a start: the same tracks everywhere.
+std::vector<Lines> RandomFields(unsigned seed, int count) {
+    std::mt19937 engine(seed);
+    std::vector<Lines> fields;
+    for (int n = 0; n < count; ++n) {
+        const int rows = 4 + static_cast<int>(engine() % 9), cols = 4 + static_cast<int>(engine() % 9);
+        Lines track(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), '.'));
+        for (auto& line : track) {
+            for (char& ch : line) {
+                const unsigned roll = engine() % 100;
+                ch = roll < 15 ? 'X' : roll < 19 ? 'C' : '.';
+            }
+        }
+        track[engine() % static_cast<unsigned>(rows)][engine() % static_cast<unsigned>(cols)] = 'S';
+        fields.push_back(track);
+    }
+    return fields;
+}
+
+bool SameRoute(const ExactRoute& a, const ExactRoute& b) {
+    return FormatMoves(a.moves) == FormatMoves(b.moves) &&
+           std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end(),
+                      [](GridPos p, GridPos q) { return p.row == q.row && p.col == q.col; });
+}
+
+// From any state of the route from the start, the route is the rest of it; its first step is
+// the outcome that the walk takes there, and the crashes on the way add up.
+TEST(ExactRoute, FromAStateOfTheRouteItIsTheRestOfIt) {
+    int states = 0;
+    for (const Lines& track : RandomFields(31, 300)) {
+        auto s = test::TrackState(track);
+        const std::optional<ExactRoute> whole = FindExactRoute(*s);
+        if (!whole) {
+            continue;
+        }
+        std::size_t crashesAfter = whole->crashes;
+        for (std::size_t i = 0; i < whole->moves.size(); ++i) {
+            const CarState from =
+                i == 0 ? CarState{s->start, 0, 0}
+                       : CarState{whole->cells[i], whole->moves[i - 1].vx, whole->moves[i - 1].vy};
+            const std::optional<ExactRoute> rest = FindExactRoute(*s, from, {});
+            ASSERT_TRUE(rest);
+            ExactRoute tail;
+            tail.moves.assign(whole->moves.begin() + static_cast<long>(i), whole->moves.end());
+            tail.cells.assign(whole->cells.begin() + static_cast<long>(i), whole->cells.end());
+            EXPECT_TRUE(SameRoute(*rest, tail)) << FormatMoves(rest->moves);
+            // The first step: a crash (the car stays, standing) or the route's next move.
+            const MoveOutcome first = OutcomeOf(*s, from, rest->firstTrial);
+            if (first.kind == OutcomeKind::Crash) {
+                EXPECT_GT(rest->crashes, 0u);
+            } else {
+                ASSERT_EQ(first.kind, OutcomeKind::Move);
+                EXPECT_EQ(std::tie(first.to.vx, first.to.vy),
+                          std::tie(rest->moves[0].vx, rest->moves[0].vy));
+            }
+            EXPECT_LE(rest->crashes, crashesAfter);
+            crashesAfter = rest->crashes;
+            ++states;
+        }
+    }
+    EXPECT_GT(states, 300);
+    // States that no move gives, and off the map.
+    auto s = test::TrackState({"XXXXX", "XS..X", "X..CX", "XXXXX"});
+    for (const CarState& from : {CarState{{2, 2}, 0, 1}, CarState{{2, 2}, 6, 1},
+                                 CarState{{0, 2}, 0, 0}, CarState{{2, 6}, 0, 0}}) {
+        EXPECT_FALSE(FindExactRoute(*s, from, {}));
+    }
+}
+
+// A blocked cell is a wall for landing: the outcomes and the route are those of the map with an
+// "X" there, from every state; a car standing still beside it does not crash.
+TEST(ExactRoute, ABlockedCellIsAWallForLanding) {
+    std::mt19937 engine(5);
+    int blockedRoutes = 0;
+    for (const Lines& track : RandomFields(17, 40)) {
+        auto s = test::TrackState(track);
+        const int rows = s->rows, cols = s->cols;
+        GridPos b{};
+        do {
+            b = GridPos{static_cast<Int16>(1 + engine() % static_cast<unsigned>(rows)),
+                        static_cast<Int16>(1 + engine() % static_cast<unsigned>(cols))};
+        } while (b.row == s->start.row && b.col == s->start.col);
+        Lines walled = track;
+        walled[static_cast<std::size_t>(b.row - 1)][static_cast<std::size_t>(b.col - 1)] = 'X';
+        auto w = test::TrackState(walled);
+        const GridPos blocked[] = {b};
+        for (int r = 1; r <= rows; ++r) {
+            for (int c = 1; c <= cols; ++c) {
+                for (int vx = -1; vx <= 1; ++vx) {
+                    for (int vy = -1; vy <= 1; ++vy) {
+                        const CarState from{GridPos{static_cast<Int16>(r), static_cast<Int16>(c)},
+                                            static_cast<Int16>(vx), static_cast<Int16>(vy)};
+                        for (int a = 0; a < TrialCount; ++a) {
+                            const MoveOutcome got = OutcomeOf(*s, from, a, blocked);
+                            const MoveOutcome want = OutcomeOf(*w, from, a);
+                            ASSERT_EQ(std::tie(got.kind, got.to.pos.row, got.to.pos.col, got.to.vx,
+                                               got.to.vy, got.finish, got.aim.row, got.aim.col),
+                                      std::tie(want.kind, want.to.pos.row, want.to.pos.col,
+                                               want.to.vx, want.to.vy, want.finish, want.aim.row,
+                                               want.aim.col));
+                        }
+                        if ((vx == 0) != (vy == 0)) {
+                            continue;
+                        }
+                        const std::optional<ExactRoute> got = FindExactRoute(*s, from, blocked);
+                        const std::optional<ExactRoute> want = FindExactRoute(*w, from, {});
+                        ASSERT_EQ(got.has_value(), want.has_value());
+                        if (got) {
+                            ASSERT_TRUE(SameRoute(*got, *want)) << FormatMoves(got->moves);
+                            ASSERT_EQ(std::tie(got->firstTrial, got->crashes),
+                                      std::tie(want->firstTrial, want->crashes));
+                            ++blockedRoutes;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(blockedRoutes, 1000);
+}
+
 // What an observer is told of the exact search: per move count the cells first reached, in
 // the order of the map.
 struct MoveCounts : SearchObserver {
     std::string told;
-    void RoundEnded(long, std::span<const GridPos>) override {}
+    void RoundEnded(long, std::span<const GridPos>, std::span<const GridPos>) override {}
     void MovesReached(int moves, std::span<const GridPos> reached) override {
         std::vector<std::pair<int, int>> cells;
         for (const GridPos p : reached) {

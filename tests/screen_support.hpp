@@ -50,10 +50,12 @@ inline void PaintSquare(Screen& screen, int cellSize, int row, int col, std::uin
 }
 
 // The screen of a map whose lines are all of one length and hold only the five coloured
-// characters; cellSize is 480 div the line length.
-inline std::unique_ptr<Screen> MapScreen(const std::vector<std::string>& lines) {
+// characters, in squares of `cellSize` (by default 480 div the line length).
+inline std::unique_ptr<Screen> MapScreen(const std::vector<std::string>& lines, int cellSize = 0) {
     const std::size_t cols = lines.front().size();
-    const int cellSize = 480 / static_cast<int>(cols);
+    if (cellSize == 0) {
+        cellSize = 480 / static_cast<int>(cols);
+    }
     auto screen = BlackScreen();
     for (std::size_t r = 0; r < lines.size(); ++r) {
         EXPECT_EQ(lines[r].size(), cols) << "line " << r + 1 << " of the expected map";
@@ -65,12 +67,14 @@ inline std::unique_ptr<Screen> MapScreen(const std::vector<std::string>& lines) 
     return screen;
 }
 
-// Every pixel equal; otherwise the first one that differs, row by row, and how many do.
-inline ::testing::AssertionResult SameScreen(const Screen& actual, const Screen& expected) {
+// Every pixel equal (left of pixel column `right`: the map without the panel beside it);
+// otherwise the first one that differs, row by row, and how many do.
+inline ::testing::AssertionResult SameScreen(const Screen& actual, const Screen& expected,
+                                             int right = ScreenWidth) {
     long differ = 0;
     int firstX = -1, firstY = -1;
     for (int y = 0; y < ScreenHeight; ++y) {
-        for (int x = 0; x < ScreenWidth; ++x) {
+        for (int x = 0; x < right; ++x) {
             if (actual.pixels[y][x] != expected.pixels[y][x]) {
                 if (differ++ == 0) {
                     firstX = x;

@@ -49,6 +49,7 @@ std::vector<std::string> TrackLines(const std::string& bytes) {
 // were, and whether a finish was reached (the search's rounds: expanded).
 struct Record {
     Cells first;
+    std::map<int, std::set<std::pair<int, int>>> crashed;  // the cells a crash stopped, by round
     int frames = 0;
     bool found = false;
     bool stopped = false;  // a run-time error stop ended the rounds, in round frames + 1
@@ -61,6 +62,7 @@ Record RecordRounds(const std::vector<std::string>& lines) {
     auto state = test::TrackState(lines);
     RaceState& s = *state;
     Cells first{{{s.start.row, s.start.col}, 0}};
+    std::map<int, std::set<std::pair<int, int>>> crashed;
     auto note = [&](int round) {
         for (int r = 1; r <= s.rows; ++r) {
             for (int c = 1; c <= s.cols; ++c) {
@@ -85,7 +87,12 @@ Record RecordRounds(const std::vector<std::string>& lines) {
                     for (int i = 0; i < 8; ++i) {
                         s.dvx = dvxs[i];
                         s.dvy = dvys[i];
+                        const Cell before = s.cells.At(s.curRow, s.curCol, "test");
                         changed = literal::TryMove(s) || changed;
+                        const Cell& after = s.cells.At(s.curRow, s.curCol, "test");
+                        if ((before.vx != 0 || before.vy != 0) && after.vx == 0 && after.vy == 0) {
+                            crashed[round].insert({s.curRow, s.curCol});
+                        }
                     }
                 }
             }
@@ -93,17 +100,17 @@ Record RecordRounds(const std::vector<std::string>& lines) {
             // The crash log full or the step limit: given up, in this round. Any other: a stop.
             const std::string site = e.Location();
             if (site != "TryMove (crash log index)" && site != "TryMove (step range)") {
-                return {first, round - 1, false, true};
+                return {first, crashed, round - 1, false, true};
             }
             note(round);
-            return {first, round, false};
+            return {first, crashed, round, false};
         }
         note(round);
         if (s.map.At(s.finish.row, s.finish.col, "test") == FinishChar) {
-            return {first, round, true};
+            return {first, crashed, round, true};
         }
         if (!changed) {
-            return {first, round, false};
+            return {first, crashed, round, false};
         }
     }
 }
@@ -170,16 +177,23 @@ Record RecordMoves(const std::vector<std::string>& lines) {
 }
 
 // The map with the marks of frame `frame`: the cells of `first` before it in the colour of the
-// earlier ones, those of it in the colour of new ones, the start in its own.
-std::unique_ptr<Screen> FrameScreen(const Screen& map, int cellSize, const Cells& first,
-                                    int frame) {
+// earlier ones, those of it in the colour of new ones, the start in its own, and over them the
+// cells that crashed in it. The marks of the search rounds or of the exact search's layers.
+std::unique_ptr<Screen> FrameScreen(const Screen& map, int cellSize, const Record& record,
+                                    int frame, bool layers) {
     auto screen = std::make_unique<Screen>(map);
     const int pitch = cellSize + 1;
-    for (const auto& [cell, when] : first) {
+    const auto crashed = record.crashed.find(frame);
+    for (const auto& [cell, when] : record.first) {
         if (when > frame) {
             continue;
         }
-        const int colour = when == 0 ? StartMark : when == frame ? NewMark : EarlierMark;
+        int colour = when == 0       ? StartMark
+                     : when == frame ? (layers ? NewLayerMark : NewMark)
+                                     : (layers ? EarlierLayerMark : EarlierMark);
+        if (crashed != record.crashed.end() && crashed->second.contains(cell)) {
+            colour = CrashedMark;
+        }
         const int top = (cell.first - 1) * pitch + 2, left = (cell.second - 1) * pitch + 2;
         for (int y = top; y < std::min(top + pitch - 2, ScreenHeight); ++y) {
             for (int x = left; x < std::min(left + pitch - 2, ScreenWidth); ++x) {
@@ -190,9 +204,10 @@ std::unique_ptr<Screen> FrameScreen(const Screen& map, int cellSize, const Cells
     return screen;
 }
 
-std::string ScreenDifference(const Screen& got, const Screen& want) {
+// The first pixel that differs left of pixel column `right` (the map; the panel lies beyond).
+std::string ScreenDifference(const Screen& got, const Screen& want, int right = ScreenWidth) {
     for (int y = 0; y < ScreenHeight; ++y) {
-        for (int x = 0; x < ScreenWidth; ++x) {
+        for (int x = 0; x < right; ++x) {
             if (got.pixels[y][x] != want.pixels[y][x]) {
                 return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
                        std::to_string(got.pixels[y][x]) + ", expected " +
@@ -228,26 +243,33 @@ TEST(Watch, FramesMarkEachRoundAndMoveCountAndTheRunEndsAsUnwatched) {
         SCOPED_TRACE(c.name);
         const std::string& track = c.track;
         const std::vector<std::string> lines = TrackLines(track);
-        const int cellSize = 480 / static_cast<int>(lines[0].size());
+        const int cols = static_cast<int>(lines[0].size());
+        const int cellSize = 480 / cols;
+        const int right = cols * (cellSize + 1) + 1;  // the panel's first column
         const std::unique_ptr<Screen> map = test::MapScreen(lines);
 
-        // What the frames must show, in order.
+        // What the frames must show of the map, in order.
         std::vector<std::unique_ptr<Screen>> want;
         want.push_back(std::make_unique<Screen>(*map));
-        bool routeExists = false, stopped = false;
+        bool routeExists = false, stopped = false, gaveUp = false;
         if (!c.shortest) {
             const Record rounds = RecordRounds(lines);
             routeExists = rounds.found;
             stopped = rounds.stopped;
             for (int round = 1; round <= rounds.frames; ++round) {
-                want.push_back(FrameScreen(*map, cellSize, rounds.first, round));
+                want.push_back(FrameScreen(*map, cellSize, rounds, round, false));
+            }
+            // A frame that says why the search gave up, its marks as they were.
+            gaveUp = !routeExists && !stopped;
+            if (gaveUp) {
+                want.push_back(FrameScreen(*map, cellSize, rounds, rounds.frames, false));
             }
         }
         if (!routeExists && !stopped) {
             const Record moves = RecordMoves(lines);
             routeExists = moves.found;
             for (int count = 1; count <= moves.frames; ++count) {
-                want.push_back(FrameScreen(*map, cellSize, moves.first, count));
+                want.push_back(FrameScreen(*map, cellSize, moves, count, true));
             }
         }
         if (routeExists) {
@@ -273,12 +295,16 @@ TEST(Watch, FramesMarkEachRoundAndMoveCountAndTheRunEndsAsUnwatched) {
             EXPECT_EQ(test::ReadFile(watched / "vystup.out"), test::ReadFile(plain / "vystup.out"));
         }
         EXPECT_TRUE(test::ReadFile(watched / "screen.png") == test::ReadFile(plain / "screen.png"));
-        // The unwatched lines, and one more line a frame.
+        // The unwatched lines, one more line a frame (the give-up's is the frame's own), and one
+        // that tells of the rows below the screen.
+        const bool toldGiveUp = unwatched.err.find("gives up") != std::string::npos;
+        const bool offScreen = static_cast<int>(lines.size()) * (cellSize + 1) > ScreenHeight - 1;
         EXPECT_NE(run.err.find(unwatched.err), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
                   std::count(unwatched.err.begin(), unwatched.err.end(), '\n') +
-                      static_cast<long>(want.size()))
+                      static_cast<long>(want.size()) - (toldGiveUp ? 1 : 0) + (offScreen ? 1 : 0))
             << run.err;
+        EXPECT_EQ(toldGiveUp, gaveUp && routeExists);
 
         const std::vector<std::string> frames = test::DirectoryEntries(watched / "frames");
         ASSERT_EQ(frames.size(), want.size());
@@ -288,7 +314,7 @@ TEST(Watch, FramesMarkEachRoundAndMoveCountAndTheRunEndsAsUnwatched) {
             EXPECT_EQ(frames[i], name);
             const test::DecodedPng png = test::ReadPng(watched / "frames/" + frames[i]);
             ASSERT_EQ(png.error, "") << frames[i];
-            EXPECT_EQ(ScreenDifference(*png.indices, *want[i]), "") << frames[i];
+            EXPECT_EQ(ScreenDifference(*png.indices, *want[i], right), "") << frames[i];
         }
     }
 }
@@ -398,6 +424,65 @@ TEST(Watch, TheTraceIsMarkedWhereItStandsAndReadsOnceAFrameWhileStepping) {
                               "clear",
                           }));
     EXPECT_EQ(test::ReadFile(run.dir / "vystup.out"), "1,1\r\n1,2\r\n");
+}
+
+}  // namespace
+}  // namespace gridrace
+
+namespace gridrace {
+namespace {
+
+std::vector<std::string> PanelTexts(const SearchWatch& watch) {
+    std::vector<std::string> texts;
+    for (const PanelLine& line : watch.LastPanel()) {
+        texts.push_back(line.text);
+    }
+    return texts;
+}
+
+// The panel of each kind of frame: which search it shows, what the frame shows in words, and
+// the legend of its marks; a give-up says why before the exact search's frames, which go on
+// saying it; the map again has no panel.
+TEST(Watch, ThePanelTellsWhatEachFrameShows) {
+    const std::vector<std::string> lines = {"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"};
+    auto s = test::TrackState(lines);
+    s->cellSize = 480 / 6;
+    HeadlessAdapter adapter;
+    GraphicsKernel kernel(&adapter);
+    Int16 driver = DetectDriver, mode = 0;
+    kernel.InitGraph(driver, mode, "");
+    UnseenView view;
+    SearchWatch watch(*s, kernel, view, nullptr);
+    watch.MapDrawn();
+    EXPECT_EQ(PanelTexts(watch)[0], "Watch");
+
+    const GridPos admitted[] = {{3, 3}}, stopped[] = {{2, 2}, {3, 3}, {2, 4}};
+    watch.RoundEnded(4, admitted, stopped);
+    std::vector<std::string> round = PanelTexts(watch);
+    ASSERT_GE(round.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(round.begin(), round.begin() + 4),
+              (std::vector<std::string>{"search round 4", "1 cell reached this round",
+                                        "3 crashed, back to a standstill", "2 cells reached in all"}));
+    EXPECT_NE(std::find(round.begin(), round.end(), "crashed"), round.end()) << "the legend";
+
+    watch.GaveUp("a whole round changes nothing");
+    const std::string why =
+        "the search gives up (a whole round changes nothing); the exact route is traced instead";
+    EXPECT_EQ(PanelTexts(watch), (std::vector<std::string>{"Search given up", why, "",
+                                                           "space pauses, + and - change the "
+                                                           "speed, right button ends"}));
+
+    const GridPos reached[] = {{3, 3}, {4, 5}};
+    watch.MovesReached(2, reached);
+    std::vector<std::string> layer = PanelTexts(watch);
+    EXPECT_EQ(std::vector<std::string>(layer.begin(), layer.begin() + 3),
+              (std::vector<std::string>{"exact search: 2 moves", "2 cells first reached with 2 moves",
+                                        "3 cells reached in all"}));
+    EXPECT_NE(std::find(layer.begin(), layer.end(), why), layer.end());
+    EXPECT_NE(std::find(layer.begin(), layer.end(), "fewer moves"), layer.end()) << "the legend";
+
+    watch.BackToMap();
+    EXPECT_TRUE(watch.LastPanel().empty());
 }
 
 }  // namespace

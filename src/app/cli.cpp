@@ -16,8 +16,9 @@
 namespace gridrace {
 
 std::string UsageText() {
-    return "Usage: gridrace [--shortest | --drive] [--watch[=RATE]] [--message-box]\n"
-           "       gridrace [--shortest] [--watch[=RATE]] --headless [--mouse FILE]\n"
+    return "Usage: gridrace [--shortest] [--watch[=RATE]] [--fit] [--message-box]\n"
+           "       gridrace --drive [--message-box]\n"
+           "       gridrace [--shortest] [--watch[=RATE]] [--fit] --headless [--mouse FILE]\n"
            "                [--screenshot OUT.png] [--frames DIR]\n"
            "       gridrace --drive --headless [--moves FILE] [--screenshot OUT.png]\n"
            "       gridrace --check [FILE]\n"
@@ -33,11 +34,14 @@ std::string UsageText() {
            "                      the next move can reach, or the car's own cell to crash, or\n"
            "                      press a key of the keypad (7 8 9 / 4 5 6 / 1 2 3: the\n"
            "                      acceleration as the key lies from 5, which crashes);\n"
-           "                      Backspace or u undoes, g shows the exact route. The route is\n"
-           "                      written when the car lands on the finish.\n"
+           "                      Backspace or u undoes, g shows the exact route, r starts\n"
+           "                      again. The route is written when the car lands on the\n"
+           "                      finish; the whole track and a panel of figures are shown.\n"
            "  --moves FILE        the steps of a headless drive, one per line: dvx,dvy (each\n"
-           "                      -1, 0 or 1), crash or undo; when they are used up, the\n"
-           "                      right button is pressed.\n"
+           "                      -1, 0 or 1, not both 0), crash or undo; when they are used\n"
+           "                      up, the right button is pressed.\n"
+           "  --fit               size the squares so that the whole track is on the screen,\n"
+           "                      with a panel beside it that tells what is shown\n"
            "  --headless          draw on an in-memory screen instead of a window\n"
            "  --mouse FILE        button states for the headless mouse, one number per line\n"
            "                      (1 left, 2 right); afterwards the right button is pressed.\n"
@@ -47,6 +51,8 @@ std::string UsageText() {
            "                      search and every move count of the exact search, RATE\n"
            "                      frames a second (1 to 240, default 12); in the window + and -\n"
            "                      change the rate, space pauses, the right button ends\n"
+           "\n"
+           "In the window F11 switches full screen on and off, Esc or the close button ends.\n"
            "  --frames DIR        with --headless --watch: write every frame as a PNG,\n"
            "                      DIR/frame-0001.png upwards (DIR must exist)\n"
            "  --message-box       also show the message of a run-time error stop or of the\n"
@@ -83,6 +89,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (!value(opt.mouseFile)) {
                 return fail("option --mouse needs a file name");
             }
+        } else if (a == "--fit") {
+            opt.fit = true;
         } else if (a == "--drive") {
             opt.drive = true;
         } else if (a == "--moves") {
@@ -124,7 +132,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return ParseResult{opt, {}};
     }
     if (opt.check && (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot ||
-                      opt.messageBox || opt.drive || opt.movesFile || opt.watch || opt.frames)) {
+                      opt.messageBox || opt.drive || opt.movesFile || opt.watch || opt.frames ||
+                      opt.fit)) {
         return fail("--check takes no other option");
     }
     if (opt.drive && opt.shortest) {

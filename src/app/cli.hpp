@@ -15,6 +15,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool shortest = false;                  // trace the exact route instead of searching
+    bool fit = false;                       // the whole track and the panel on the screen
     std::optional<std::string> mouseFile;   // button states for a headless run
     std::optional<std::string> screenshot;  // PNG of the screen at the end
     std::optional<std::string> check;       // the track to check instead of running

@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
     };
     ProgramOptions options;
     options.shortest = opt.shortest;
+    options.fit = opt.fit;
     options.drive = opt.drive;
     options.status = [&](const std::string& line) {
         WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     Platform platform{kernel, screen, screen, opt.watch ? &screen : nullptr};
     ProgramOptions options;
     options.shortest = opt.shortest;
+    options.fit = opt.fit;
     options.drive = opt.drive;
     options.status = [](const std::string& line) {
         WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");

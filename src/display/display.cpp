@@ -1,5 +1,6 @@
 #include "display/display.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace gridrace {
@@ -83,6 +84,44 @@ bool CellAtPixel(const RaceState& s, int px, int py, GridPos& cell) {
     }
     cell = GridPos{static_cast<Int16>(row), static_cast<Int16>(col)};
     return true;
+}
+
+Int16 FitCellSize(Int16 rows, Int16 cols) {
+    // The map covers pixels 1 to rows x pitch down and 1 to cols x pitch across; the screen's
+    // last pixel row is 479, and PanelMinWidth columns up to 639 stay free.
+    const int pitch = std::min((ScreenHeight - 1) / std::max<int>(rows, 1),
+                               (ScreenWidth - 1 - PanelMinWidth) / std::max<int>(cols, 1));
+    return static_cast<Int16>(std::max(pitch - 1, 0));
+}
+
+PixelRect PanelArea(const RaceState& s) {
+    const int right = std::clamp(s.cols * (s.cellSize + 1), 0, ScreenWidth - 1);
+    return PixelRect{right + 1, 0, ScreenWidth - 1, ScreenHeight - 1};
+}
+
+int FirstRowOffScreen(const RaceState& s) {
+    const int pitch = s.cellSize + 1;
+    if (pitch < 1 || s.rows * pitch <= ScreenHeight - 1) {
+        return 0;
+    }
+    return (ScreenHeight - 1) / pitch + 1;
+}
+
+std::string RowsOffScreenNotice(const RaceState& s) {
+    const int first = FirstRowOffScreen(s);
+    if (first == 0) {
+        return {};
+    }
+    if (first == s.rows) {
+        return "row " + std::to_string(first) + " lies below the screen; --fit shows it";
+    }
+    return "rows " + std::to_string(first) + " to " + std::to_string(s.rows) +
+           " lie below the screen; --fit shows them";
+}
+
+PixelPoint CentreOf(const RaceState& s, GridPos cell) {
+    const Square square = SquareOf(s, cell.col, cell.row);
+    return PixelPoint{square.left + (square.size - 1) / 2, square.top + (square.size - 1) / 2};
 }
 
 }  // namespace gridrace

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "display/display.hpp"
+#include "display/overlay.hpp"
+#include "display/panel.hpp"
 #include "trace/trace.hpp"
 
 namespace gridrace {
@@ -15,97 +17,21 @@ namespace {
 constexpr int NoTrial = -1;
 constexpr int TrialOfDigit[9] = {5, 6, 7, 3, NoTrial, 4, 0, 1, 2};
 
-// Marker colours of the default palette: none of them a colour of the map, but for the cells
-// landed on, red as the route will be painted.
-constexpr Word CarColour = 13;      // light magenta
-constexpr Word MoveColour = 11;     // light cyan
-constexpr Word CrashColour = 12;    // light red
-constexpr Word LandedColour = Red;  // as the route will be painted
-constexpr Word GhostColour = 7;     // light grey
-
-// What the drive shows inside one cell's square: the marker's colour + 1 (0: none), and
-// whether the ghost is shown there.
-using Look = std::uint8_t;
-constexpr Look GhostDot = 0x80;
-
-Look Marker(Word colour) {
-    return static_cast<Look>(colour + 1);
-}
-
 // "1 move", "2 moves".
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The screen as the drive shows it: the picture it began with (the base), and a marker inside
-// the square of every cell that has one. A marker covers the middle of the square and leaves a
-// ring of the cell's own colour round it (one pixel wide at the least). The ghost is a marker of
-// its own on a cell without one, and the middle half of the marker on a cell with one. Taking a marker away puts back the base's pixels, so the screen is
-// always the base with the markers that are wanted now.
-class DriveScreen {
-public:
-    DriveScreen(RaceState& s, GraphicsKernel& graphics)
-        : s_(s), graphics_(graphics), base_(std::make_unique<Screen>(graphics.GetScreen())) {}
-
-    // Shows `wanted` (a look per cell), changing only the cells whose look changes.
-    void Show(const RangeGrid<Look, 1, GridLimit>& wanted) {
-        for (int row = 1; row <= s_.rows; ++row) {
-            for (int col = 1; col <= s_.cols; ++col) {
-                const Look want = wanted.At(row, col, "Drive (look index)");
-                Look& shown = shown_.At(row, col, "Drive (look index)");
-                if (want != shown) {
-                    Draw(row, col, want);
-                    shown = want;
-                }
-            }
-        }
-    }
-
-    // Takes the screen as it is now as the base; no marker may be shown.
-    void Rebase() { *base_ = graphics_.GetScreen(); }
-
-private:
-    struct Box {
-        int left, top, size;
-    };
-
-    Box MarkerBox(int row, int col) const {
-        const Square square = SquareOf(s_, col, row);
-        const int n = square.size;
-        const int size = n <= 2 ? 1 : n - 2 * std::max(1, n / 4);
-        return Box{square.left + (n - size) / 2, square.top + (n - size) / 2, size};
-    }
-
-    void Draw(int row, int col, Look look) {
-        const Box box = MarkerBox(row, col);
-        const int right = std::min(box.left + box.size, ScreenWidth);
-        const int bottom = std::min(box.top + box.size, ScreenHeight);
-        for (int y = std::max(box.top, 0); y < bottom; ++y) {
-            for (int x = std::max(box.left, 0); x < right; ++x) {
-                graphics_.PlotPixel(static_cast<Int16>(x), static_cast<Int16>(y),
-                                    base_->pixels[y][x]);
-            }
-        }
-        const Look marker = look & static_cast<Look>(~GhostDot);
-        const bool ghost = (look & GhostDot) != 0;
-        if (marker != 0 || ghost) {
-            graphics_.FillRect(box.left, box.top, box.left + box.size - 1, box.top + box.size - 1,
-                               marker != 0 ? static_cast<Word>(marker - 1) : GhostColour);
-        }
-        if (ghost && marker != 0) {
-            const int dot = std::max(1, box.size / 2);
-            const int left = box.left + (box.size - dot) / 2, top = box.top + (box.size - dot) / 2;
-            graphics_.FillRect(left, top, left + dot - 1, top + dot - 1, GhostColour);
-        }
-    }
-
-    RaceState& s_;
-    GraphicsKernel& graphics_;
-    std::unique_ptr<Screen> base_;
-    RangeGrid<Look, 1, GridLimit> shown_{};
-};
+// The overlay's line layers: the route so far under the car's velocity.
+constexpr int TrailLayer = 0;
+constexpr int VelocityLayer = 1;
 
 // The drive's loop: the model, the screen, and what comes in from the mouse and the keys.
+//
+// The screen is the map with, over it, the route so far (a line from square centre to square
+// centre for every move, and a mark on every cell landed on), the candidates of the next move,
+// the car and its velocity; the panel tells the numbers. Each change redraws only what it
+// changes, so that a step costs the same however many came before it.
 class Driving {
 public:
     Driving(RaceState& s, Platform& platform, const ExactRoute* exact, const DriveReports& reports)
@@ -114,19 +40,28 @@ public:
           exact_(exact),
           reports_(reports),
           model_(s),
-          screen_(s, platform.graphics),
-          wanted_(std::make_unique<RangeGrid<Look, 1, GridLimit>>()) {}
+          overlay_(s, platform.graphics, DriveGhostColour),
+          map_(std::make_unique<Screen>(platform.graphics.GetScreen())),
+          landed_(std::make_unique<RangeGrid<std::uint32_t, 1, GridLimit>>()) {
+        overlay_.SetLayerColour(TrailLayer, DriveRouteColour);
+        overlay_.SetLayerColour(VelocityLayer, DriveCarColour);
+    }
 
     void Run() {
+        ShowCar();
         Changed();
+        // The right button ends the drive once it has been seen up: held when the drive begins,
+        // it does nothing until it is let go.
+        bool rightUp = false;
         Word last = 0;
         for (;;) {
             s_.mouseRegs.ax = MouseReadButtons;
             RaiseInterrupt(platform_.mouse, MouseInterrupt, s_.mouseRegs);
             const Word buttons = s_.mouseRegs.bx;
-            if (buttons == RightButton) {
+            if (buttons == RightButton && rightUp) {
                 return;
             }
+            rightUp = rightUp || (buttons & RightButton) == 0;
             // A click is the left button alone, newly pressed: holding it makes no more.
             if (buttons == LeftButton && last != LeftButton) {
                 Click(s_.mouseRegs.cx, s_.mouseRegs.dx);
@@ -149,50 +84,209 @@ private:
             Take(DriveCommand{DriveAction::Crash, 0});
             return;
         }
+        // A move's cell makes that move; a crash's wall, the first acceleration aimed at it.
         const auto& candidates = model_.Candidates();
-        for (int trial = 0; trial < TrialCount; ++trial) {
-            const MoveOutcome& o = candidates[static_cast<std::size_t>(trial)];
-            if (o.kind == OutcomeKind::Move && o.to.pos.row == cell.row &&
-                o.to.pos.col == cell.col) {
-                Take(DriveCommand{DriveAction::Accelerate, trial});
-                return;
+        for (const OutcomeKind kind : {OutcomeKind::Move, OutcomeKind::Crash}) {
+            for (int trial = 0; trial < TrialCount; ++trial) {
+                const MoveOutcome& o = candidates[static_cast<std::size_t>(trial)];
+                const GridPos at = kind == OutcomeKind::Move ? o.to.pos : o.aim;
+                if (o.kind == kind && at.row == cell.row && at.col == cell.col) {
+                    Take(DriveCommand{DriveAction::Accelerate, trial});
+                    return;
+                }
             }
         }
     }
 
     void Take(const DriveCommand& command) {
-        if (command.action == DriveAction::Ghost) {
-            if (exact_ == nullptr) {
-                reports_.notice("no exact route to show: the finish cannot be reached");
+        switch (command.action) {
+            case DriveAction::Nothing:
                 return;
-            }
-            ghost_ = !ghost_;
-            ShowMarkers();
+            case DriveAction::Ghost:
+                if (exact_ == nullptr) {
+                    notice_ = "no exact route to show: the finish cannot be reached";
+                    reports_.notice(notice_);
+                    ShowPanel();
+                    return;
+                }
+                ghost_ = !ghost_;
+                ShowGhost();
+                overlay_.Flush();
+                return;
+            case DriveAction::Restart:
+                if (model_.Steps().empty()) {
+                    return;
+                }
+                Unfinish();
+                HideCar();
+                while (!model_.Steps().empty()) {
+                    TakeBack(model_.Steps().back());
+                    model_.Apply(DriveCommand{DriveAction::Undo, 0});
+                }
+                ShowCar();
+                Changed();
+                return;
+            case DriveAction::Undo:
+                if (model_.Steps().empty()) {
+                    return;
+                }
+                Unfinish();
+                HideCar();
+                TakeBack(model_.Steps().back());
+                model_.Apply(command);
+                ShowCar();
+                Changed();
+                return;
+            case DriveAction::Accelerate:
+            case DriveAction::Crash:
+                break;
+        }
+        if (model_.Finished()) {
             return;
         }
-        if (command.action != DriveAction::Nothing && model_.Apply(command)) {
-            Changed();
+        HideCar();
+        if (!model_.Apply(command)) {
+            ShowCar();
+            overlay_.Flush();
+            return;
         }
+        PutDown(model_.Steps().back());
+        if (model_.Finished()) {
+            Finish();
+        } else {
+            ShowCar();
+        }
+        Changed();
     }
 
     // After a move, a crash or an undo, and at the start.
     void Changed() {
         s_.curRow = model_.Car().pos.row;
         s_.curCol = model_.Car().pos.col;
-        if (model_.Finished()) {
-            Finish();
-        } else {
-            ShowMarkers();
-        }
+        notice_.clear();
+        overlay_.Flush();
+        ShowPanel();
         reports_.status(DriveStatus(model_, exact_));
     }
 
-    // The route file gets the moves, one line each, and is closed; the markers go and the cells
-    // the moves reached are painted red, as a trace paints a route, which becomes the picture
-    // the ghost is shown over.
+    // The mark a cell shows: the car over the candidates over the cells landed on.
+    CellLook LookAt(GridPos cell) const {
+        CellLook look;
+        if (landed_->At(cell.row, cell.col, "Drive (landed index)") != 0) {
+            look = MarkOf(DriveRouteColour);
+        }
+        look.ghost = ghost_ && OnGhost(cell);
+        return look;
+    }
+
+    bool OnGhost(GridPos cell) const {
+        return ghostCells_ != nullptr && ghostCells_->At(cell.row, cell.col, "Drive (ghost index)");
+    }
+
+    // The car, its velocity and the candidates of its next move, on the screen or off it.
+    void ShowCar() {
+        if (model_.Finished()) {
+            return;
+        }
+        const CarState& car = model_.Car();
+        for (const MoveOutcome& o : model_.Candidates()) {
+            if (o.kind == OutcomeKind::Move) {
+                SetMark(o.to.pos, DriveMoveColour);
+            } else if (o.kind == OutcomeKind::Crash) {
+                SetMark(o.aim, DriveCrashColour);
+            }
+        }
+        SetMark(car.pos, DriveCarColour);
+        velocityTo_ = NoCell;
+        const GridPos ahead{static_cast<Int16>(car.pos.row + car.vx),
+                            static_cast<Int16>(car.pos.col + car.vy)};
+        if ((car.vx != 0 || car.vy != 0) && OnScreenCell(ahead)) {
+            velocityTo_ = ahead;
+            overlay_.AddLine(VelocityLayer, car.pos, ahead);
+        }
+    }
+
+    void HideCar() {
+        if (model_.Finished()) {
+            return;
+        }
+        const CarState& car = model_.Car();
+        for (const MoveOutcome& o : model_.Candidates()) {
+            if (o.kind == OutcomeKind::Move) {
+                overlay_.SetLook(o.to.pos, LookAt(o.to.pos));
+            } else if (o.kind == OutcomeKind::Crash) {
+                overlay_.SetLook(o.aim, LookAt(o.aim));
+            }
+        }
+        overlay_.SetLook(car.pos, LookAt(car.pos));
+        if (velocityTo_.row != 0) {
+            overlay_.RemoveLine(VelocityLayer, car.pos, velocityTo_);
+            velocityTo_ = NoCell;
+        }
+    }
+
+    void SetMark(GridPos cell, Word colour) {
+        CellLook look = MarkOf(colour);
+        look.ghost = ghost_ && OnGhost(cell);
+        overlay_.SetLook(cell, look);
+    }
+
+    // A cell of the map whose square lies wholly on the screen.
+    bool OnScreenCell(GridPos cell) const {
+        if (cell.row < 1 || cell.col < 1 || cell.row > s_.rows || cell.col > s_.cols) {
+            return false;
+        }
+        const Square square = SquareOf(s_, cell.col, cell.row);
+        return square.left + square.size <= ScreenWidth && square.top + square.size <= ScreenHeight;
+    }
+
+    // A step made: its line and the mark of the cell it landed on.
+    void PutDown(const DriveModel::Step& step) {
+        if (step.outcome.kind != OutcomeKind::Move) {
+            return;
+        }
+        overlay_.AddLine(TrailLayer, step.before.pos, step.outcome.to.pos);
+        const GridPos to = step.outcome.to.pos;
+        ++landed_->At(to.row, to.col, "Drive (landed index)");
+        overlay_.SetLook(to, LookAt(to));
+    }
+
+    // A step taken back: its line and mark go, as it was before.
+    void TakeBack(const DriveModel::Step& step) {
+        if (step.outcome.kind != OutcomeKind::Move) {
+            return;
+        }
+        overlay_.RemoveLine(TrailLayer, step.before.pos, step.outcome.to.pos);
+        const GridPos to = step.outcome.to.pos;
+        --landed_->At(to.row, to.col, "Drive (landed index)");
+        overlay_.SetLook(to, LookAt(to));
+    }
+
+    void ShowGhost() {
+        if (exact_ == nullptr) {
+            return;
+        }
+        if (ghostCells_ == nullptr) {
+            ghostCells_ = std::make_unique<RangeGrid<bool, 1, GridLimit>>();
+            for (std::size_t i = 1; i < exact_->cells.size(); ++i) {
+                ghostCells_->At(exact_->cells[i].row, exact_->cells[i].col, "Drive (ghost index)") =
+                    true;
+            }
+        }
+        for (std::size_t i = 1; i < exact_->cells.size(); ++i) {
+            const GridPos cell = exact_->cells[i];
+            CellLook look = overlay_.LookOf(cell);
+            look.ghost = ghost_;
+            overlay_.SetLook(cell, look);
+        }
+    }
+
+    // The route file gets the moves, one line each, and is closed; the marks and lines go and
+    // the cells the moves reached are painted red, as a trace paints a route, which becomes the
+    // picture the ghost is shown over.
     void Finish() {
-        Clear();
-        screen_.Show(*wanted_);
+        overlay_.Clear();
+        overlay_.Flush();
         for (const DriveModel::Step& step : model_.Steps()) {
             if (step.outcome.kind != OutcomeKind::Move) {
                 continue;
@@ -204,58 +298,52 @@ private:
             DrawCell(s_, platform_.graphics, s_.curCol, s_.curRow, Red);
         }
         Close(s_.textFile, "Drive (close route file)");
-        screen_.Rebase();
-        ShowMarkers();
+        overlay_.Rebase();
+        ShowGhost();
     }
 
-    void Clear() {
-        for (int row = 1; row <= s_.rows; ++row) {
-            for (int col = 1; col <= s_.cols; ++col) {
-                wanted_->At(row, col, "Drive (look index)") = 0;
-            }
-        }
-    }
-
-    void Mark(const GridPos& cell, Look look) {
-        wanted_->At(cell.row, cell.col, "Drive (look index)") = look;
-    }
-
-    // The cells landed on, under the candidates, under the car; the ghost on top.
-    void ShowMarkers() {
-        Clear();
+    // Before the finishing move is taken back: the route file is emptied again and the map, the
+    // route so far and its marks come back.
+    void Unfinish() {
         if (!model_.Finished()) {
-            for (const DriveModel::Step& step : model_.Steps()) {
-                if (step.outcome.kind == OutcomeKind::Move) {
-                    Mark(step.outcome.to.pos, Marker(LandedColour));
-                }
-            }
-            for (const MoveOutcome& o : model_.Candidates()) {
-                if (o.kind == OutcomeKind::Move) {
-                    Mark(o.to.pos, Marker(MoveColour));
-                } else if (o.kind == OutcomeKind::Crash) {
-                    Mark(o.aim, Marker(CrashColour));
-                }
-            }
-            Mark(model_.Car().pos, Marker(CarColour));
+            return;
         }
-        if (ghost_) {
-            for (std::size_t i = 1; i < exact_->cells.size(); ++i) {
-                Look& look =
-                    wanted_->At(exact_->cells[i].row, exact_->cells[i].col, "Drive (look index)");
-                look = static_cast<Look>(look | GhostDot);
+        Rewrite(s_.textFile, "Drive (empty route file)");
+        overlay_.Clear();
+        overlay_.SetBase(*map_);
+        for (const DriveModel::Step& step : model_.Steps()) {
+            if (step.outcome.kind == OutcomeKind::Move) {
+                overlay_.AddLine(TrailLayer, step.before.pos, step.outcome.to.pos);
             }
         }
-        screen_.Show(*wanted_);
+        for (const DriveModel::Step& step : model_.Steps()) {
+            if (step.outcome.kind == OutcomeKind::Move) {
+                overlay_.SetLook(step.outcome.to.pos, LookAt(step.outcome.to.pos));
+            }
+        }
+        ShowGhost();
     }
+
+    void ShowPanel() {
+        DrivePanelFacts facts{model_, exact_, notice_};
+        gridrace::ShowPanel(s_, platform_.graphics, DrivePanel(facts));
+    }
+
+    static constexpr GridPos NoCell{0, 0};
 
     RaceState& s_;
     Platform& platform_;
     const ExactRoute* exact_;
     const DriveReports& reports_;
     DriveModel model_;
-    DriveScreen screen_;
-    std::unique_ptr<RangeGrid<Look, 1, GridLimit>> wanted_;
+    TrackOverlay overlay_;
+    std::unique_ptr<Screen> map_;  // the screen as the map left it
+    // How many of the moves so far land on each cell.
+    std::unique_ptr<RangeGrid<std::uint32_t, 1, GridLimit>> landed_;
+    std::unique_ptr<RangeGrid<bool, 1, GridLimit>> ghostCells_;  // the exact route's cells
+    GridPos velocityTo_ = NoCell;  // where the car's velocity line ends; row 0: none shown
     bool ghost_ = false;
+    std::string notice_;  // a line of explanation, until the next change
 };
 
 }  // namespace
@@ -274,6 +362,9 @@ DriveCommand CommandOfKey(Word key) {
         case 'g':
         case 'G':
             return DriveCommand{DriveAction::Ghost, 0};
+        case 'r':
+        case 'R':
+            return DriveCommand{DriveAction::Restart, 0};
         default:
             return DriveCommand{};
     }
@@ -294,6 +385,8 @@ Word KeyOf(const DriveCommand& command) {
             return KeyBackspace;
         case DriveAction::Ghost:
             return 'g';
+        case DriveAction::Restart:
+            return 'r';
         case DriveAction::Nothing:
             break;
     }
@@ -358,20 +451,25 @@ int DriveModel::FirstCrash() const {
 }
 
 bool DriveModel::Apply(const DriveCommand& command) {
+    if (command.action == DriveAction::Undo || command.action == DriveAction::Restart) {
+        if (steps_.empty()) {
+            return false;
+        }
+        const std::size_t keep = command.action == DriveAction::Undo ? steps_.size() - 1 : 0;
+        car_ = steps_[keep].before;
+        while (steps_.size() > keep) {
+            moves_ -= steps_.back().outcome.kind == OutcomeKind::Move ? 1 : 0;
+            steps_.pop_back();
+        }
+        finished_ = false;
+        Consider();
+        return true;
+    }
     if (finished_) {
         return false;
     }
     int trial = command.trial;
     switch (command.action) {
-        case DriveAction::Undo:
-            if (steps_.empty()) {
-                return false;
-            }
-            car_ = steps_.back().before;
-            moves_ -= steps_.back().outcome.kind == OutcomeKind::Move ? 1 : 0;
-            steps_.pop_back();
-            Consider();
-            return true;
         case DriveAction::Crash:
             trial = FirstCrash();
             if (trial < 0) {
@@ -402,9 +500,10 @@ bool DriveModel::Apply(const DriveCommand& command) {
 
 long FirstRefusedCommand(const RaceState& s, const std::vector<DriveCommand>& commands) {
     DriveModel drive(s);
-    for (std::size_t i = 0; i < commands.size() && !drive.Finished(); ++i) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
         const DriveAction action = commands[i].action;
-        if (!drive.Apply(commands[i]) &&
+        const bool finished = drive.Finished();
+        if (!drive.Apply(commands[i]) && !finished &&
             (action == DriveAction::Accelerate || action == DriveAction::Crash)) {
             return static_cast<long>(i);
         }
@@ -421,6 +520,57 @@ std::string DriveStatus(const DriveModel& drive, const ExactRoute* exact) {
     return "finished in " + Count(drive.Moves(), "move", "moves") + " (" +
            Count(drive.Crashes(), "crash", "crashes") + "); the exact route takes " +
            (exact != nullptr ? std::to_string(exact->moves.size()) : std::string("?"));
+}
+
+std::vector<PanelLine> DrivePanel(const DrivePanelFacts& facts) {
+    const DriveModel& drive = facts.drive;
+    const std::string moves = std::to_string(drive.Moves());
+    const std::string crashes = std::to_string(drive.Crashes());
+    const std::string par = facts.exact != nullptr ? std::to_string(facts.exact->moves.size())
+                                                   : std::string("-");
+    std::vector<PanelLine> lines;
+    if (drive.Finished()) {
+        lines.push_back(Figure("Finished", "Done", PanelHeading));
+        lines.push_back(Figure(Count(drive.Moves(), "move", "moves"), "m " + moves));
+        lines.push_back(Figure(Count(drive.Crashes(), "crash", "crashes"), "c " + crashes));
+        lines.push_back(Figure("exact route: " + Count(facts.exact != nullptr
+                                                           ? facts.exact->moves.size()
+                                                           : 0,
+                                                       "move", "moves"),
+                               "p " + par));
+        lines.push_back(Gap());
+        lines.push_back(Words("r drives again"));
+        lines.push_back(Words("u takes the last move back"));
+        lines.push_back(Words("g shows the exact route"));
+        lines.push_back(Words("right button ends"));
+    } else {
+        const CarState& car = drive.Car();
+        const std::string velocity = std::to_string(car.vx) + "," + std::to_string(car.vy);
+        lines.push_back(Words("Drive", PanelHeading));
+        lines.push_back(Figure("moves    " + moves, "m " + moves));
+        lines.push_back(Figure("crashes  " + crashes, "c " + crashes));
+        lines.push_back(Figure("velocity " + velocity, "v " + velocity));
+        lines.push_back(Figure("par      " + par, "p " + par));
+        lines.push_back(Gap());
+        lines.push_back(Words("keys", PanelHeading));
+        lines.push_back(Words("1-9 accelerate"));
+        lines.push_back(Words("5 or car: crash"));
+        lines.push_back(Words("u undo"));
+        lines.push_back(Words("r start again"));
+        lines.push_back(Words("g exact route"));
+        lines.push_back(Words("right button ends"));
+        lines.push_back(Gap());
+        lines.push_back(Legend(DriveCarColour, "car"));
+        lines.push_back(Legend(DriveMoveColour, "next move"));
+        lines.push_back(Legend(DriveCrashColour, "crash"));
+        lines.push_back(Legend(DriveRouteColour, "route so far"));
+        lines.push_back(Legend(DriveGhostColour, "exact route"));
+    }
+    if (!facts.notice.empty()) {
+        lines.push_back(Gap());
+        lines.push_back(Words(facts.notice, 12));
+    }
+    return lines;
 }
 
 void DriveLoop(RaceState& s, Platform& platform, const ExactRoute* exact,

@@ -59,12 +59,16 @@ TracedRoute FindRoute(RaceState& s, const ProgramOptions& options, SearchWatch* 
                                                   : TracedRoute::ExactAfterSearch;
     }
     if (traced != TracedRoute::Search) {
+        // A watched run shows why the search gave up before the exact search's frames.
+        if (traced == TracedRoute::ExactAfterSearch && watch != nullptr) {
+            watch->GaveUp(GiveUpReason(end));
+        }
         exact = FindExactRoute(s, watch);
         if (!exact) {
             throw NoRouteHalt();
         }
         s.finish = exact->cells.back();  // where the trace begins
-        if (traced == TracedRoute::ExactAfterSearch && options.notice) {
+        if (traced == TracedRoute::ExactAfterSearch && watch == nullptr && options.notice) {
             options.notice(std::string("the search gives up (") + GiveUpReason(end) +
                            "); the exact route is traced instead");
         }
@@ -96,6 +100,16 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     MeasureMap(s);
     FindStart(s);
     s.finish = s.start;
+    // The drive always shows the whole track and the panel; other runs when asked to. A watched
+    // run says so when part of the track lies off the screen (its first frame shows it too).
+    if ((options.fit || options.drive) && s.rows >= 1 && s.cols >= 1) {
+        s.cellSize = FitCellSize(s.rows, s.cols);
+    } else if (platform.watch != nullptr && options.notice) {
+        const std::string offScreen = RowsOffScreenNotice(s);
+        if (!offScreen.empty()) {
+            options.notice(offScreen);
+        }
+    }
     DrawMap(s, platform.graphics);
 
     SeedStart(s);

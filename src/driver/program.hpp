@@ -27,6 +27,8 @@ enum class TracedRoute {
 
 struct ProgramOptions {
     bool shortest = false;  // trace the exact route; the search does not run
+    // Size the squares so that the whole track and the panel are on the screen (FitCellSize).
+    bool fit = false;
     // Gets one line (without a line end) when the search gives up and the exact route is traced
     // instead, and the drive's lines of explanation.
     std::function<void(const std::string&)> notice;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/checks.hpp"
+#include "platform/font.hpp"
 
 namespace gridrace {
 
@@ -97,6 +98,12 @@ public:
         }
         changed_ = true;
     }
+
+    // Draws `text` in `colour` with its first character cell's top left corner at (x, y), one
+    // cell of CharWidth x CharHeight pixels a character from left to right. Only the glyphs'
+    // own pixels are drawn: what lies between them stays as it was. Pixels outside the screen
+    // are dropped.
+    void OutTextXY(int x, int y, std::string_view text, Word colour);
 
     // Restores the display as it was before start-up.
     void LeaveGraphics();

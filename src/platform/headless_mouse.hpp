@@ -85,11 +85,15 @@ public:
     explicit UntilKeysReadMouse(KeyboardDevice& keys) : keys_(keys) {}
 
     MouseReading Read() override {
-        return MouseReading{keys_.KeyWaiting() ? Word{0} : RightButton, 0, 0};
+        // The buttons are up at the first read: a press needs a release before it.
+        const bool first = first_;
+        first_ = false;
+        return MouseReading{first || keys_.KeyWaiting() ? Word{0} : RightButton, 0, 0};
     }
 
 private:
     KeyboardDevice& keys_;
+    bool first_ = true;
 };
 
 }  // namespace gridrace

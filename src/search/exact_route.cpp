@@ -257,11 +257,12 @@ struct LayerSets {
 // next: after the first calls on a map of a size, a call allocates only the route it returns.
 class ExactSearch {
   public:
-    std::optional<ExactRoute> Find(const RaceState& s, SearchObserver* observer);
+    std::optional<ExactRoute> Find(const RaceState& s, const CarState& from, BlockedCells blocked,
+                                   SearchObserver* observer);
 
   private:
-    void Prepare(const RaceState& s);
-    bool Forward(GridPos start, SearchObserver* observer);
+    void Prepare(const RaceState& s, BlockedCells blocked);
+    bool Forward(const CarState& from, int slot, SearchObserver* observer);
     void Tell(int moves, SearchObserver& observer);
     void MoveSlot(int w, bool standing, bool land, int layer);
     void Land(int w, int layer);
@@ -295,7 +296,7 @@ class ExactSearch {
     LayerSets onRoute_;
 };
 
-void ExactSearch::Prepare(const RaceState& s) {
+void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
     stride_ = s.rows + 2 * kRowMargin + 1;
     open_.assign(Index(stride_), kEmpty);
     finish_.assign(Index(stride_), kEmpty);
@@ -322,6 +323,16 @@ void ExactSearch::Prepare(const RaceState& s) {
         if ((finish[0] | finish[1]) != 0) {
             finishLo_ = std::min(finishLo_, r + kRowMargin);
             finishHi_ = r + kRowMargin;
+        }
+    }
+    // A blocked cell is a wall for landing, whatever the map holds there.
+    for (const GridPos cell : blocked) {
+        if (cell.row >= 1 && cell.row < s.rows && cell.col >= 1 && cell.col < s.cols) {
+            const std::size_t at = Index(cell.row + kRowMargin);
+            const Row bit = Bit(cell.col);
+            wall_[at] |= bit;
+            open_[at] = open_[at] & ~bit;
+            finish_[at] = finish_[at] & ~bit;
         }
     }
     if (reached_.stride != stride_) {
@@ -473,26 +484,40 @@ void ExactSearch::Land(int w, int layer) {
     }
 }
 
-// Layer by layer, the states first reached with k moves. Per moving slot w the cells of layer
+// Layer by layer, the states first reached with k moves, from `from` (of velocity slot `slot`)
+// in layer 0. Per moving slot w the cells of layer
 // k + 1 are those of the slots that one trial turns into w, moved by w, on a landing that
 // continues the route and not reached with w before. A moving state whose trial lands on an
 // "X" crashes: its cell, standing still, joins layer k unless it stood still in an earlier one.
 // Ends at the first layer from which a move lands on a "C" (true, with length_ set) or when a
 // layer reaches nothing new.
-bool ExactSearch::Forward(GridPos start, SearchObserver* observer) {
+bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observer) {
     const VelocityTables& t = Tables();
     SlotMask fedByStanding;
     for (int i = 0; i < t.nextCount[kStandingSlot]; ++i) {
         fedByStanding.Add(t.next[kStandingSlot][Index(i)]);
     }
-    // Layer 0: the start standing still, nothing moving.
+    // Layer 0: the state to start from. Standing still it joins the layer as a crash does;
+    // moving, it is the layer's one moving state.
+    const int row = from.pos.row + kRowMargin;
     if (observer != nullptr) {
         cellsReached_.assign(Index(stride_), kEmpty);
         cellsNext_.assign(Index(stride_), kEmpty);
-        cellsReached_[Index(start.row + kRowMargin)] = Bit(start.col);
+        cellsReached_[Index(row)] = Bit(from.pos.col);
     }
-    crash_[Index(start.row + kRowMargin)] = Bit(start.col);
-    crashLo_ = crashHi_ = start.row + kRowMargin;
+    crashLo_ = stride_;
+    crashHi_ = -1;
+    if (slot == kStandingSlot) {
+        crash_[Index(row)] = Bit(from.pos.col);
+        crashLo_ = crashHi_ = row;
+    } else {
+        layers_.Grow(0);
+        current_->Of(slot)[row] = Bit(from.pos.col);
+        current_->Widen(slot, row, row);
+        reached_.Of(slot)[row] = Bit(from.pos.col);
+        reached_.Widen(slot, row, row);
+        layers_.Store(0, slot, current_->Of(slot), row, row);
+    }
     for (int k = 0;; ++k) {
         layers_.Grow(k + 1);
         // next_ is empty; current_ holds the moving states of layer k. Their moves; those of the
@@ -672,23 +697,29 @@ void ExactSearch::Backward() {
     reached_.Forget();
 }
 
-// The walk from the start that takes, at every state, the first outcome in trial order that
-// stays on a shortest route.
-std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, SearchObserver* observer) {
-    if (s.start.row < 1 || s.start.row > s.rows || s.start.col < 1 || s.start.col > s.cols) {
+// The walk from `from` that takes, at every state, the first outcome in trial order that stays
+// on a shortest route.
+std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& from,
+                                            BlockedCells blocked, SearchObserver* observer) {
+    if (from.pos.row < 1 || from.pos.row > s.rows || from.pos.col < 1 || from.pos.col > s.cols ||
+        from.vx < -MaxSpeed || from.vx > MaxSpeed || from.vy < -MaxSpeed || from.vy > MaxSpeed) {
         return std::nullopt;
     }
-    Prepare(s);
-    if (!Forward(s.start, observer)) {
+    const VelocityTables& t = Tables();
+    const int slot = t.SlotOf(from);
+    if (slot < 0) {
+        return std::nullopt;
+    }
+    Prepare(s, blocked);
+    if (!Forward(from, slot, observer)) {
         return std::nullopt;
     }
     Backward();
-    const VelocityTables& t = Tables();
     auto onRoute = [&](int layer, const CarState& c) {
         return layer < length_ &&
                onRoute_.Has(layer, t.SlotOf(c), c.pos.row + kRowMargin, Bit(c.pos.col));
     };
-    return WalkCanonicalRoute(s, [&](const MoveOutcome& o, int k) {
+    return WalkCanonicalRoute(s, from, blocked, [&](const MoveOutcome& o, int k) {
         return o.kind == OutcomeKind::Crash  ? onRoute(k, o.to)
                : o.kind == OutcomeKind::None ? false
                : o.finish                    ? k + 1 == length_
@@ -698,16 +729,21 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, SearchObserver* 
 
 }  // namespace
 
-std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer) {
+std::optional<ExactRoute> FindExactRoute(const RaceState& s, const CarState& from,
+                                         BlockedCells blocked, SearchObserver* observer) {
     static ExactSearch search;
-    return search.Find(s, observer);
+    return search.Find(s, from, blocked, observer);
+}
+
+std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer) {
+    return FindExactRoute(s, CarState{s.start, 0, 0}, {}, observer);
 }
 
 std::optional<ExactRoute> FindExactRoute(const RaceState& s) {
     return FindExactRoute(s, nullptr);
 }
 
-MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial) {
+MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial, BlockedCells blocked) {
     const Acceleration a = TrialOrder[trial];
     const int vx = std::clamp<int>(from.vx + a.dvx, -MaxSpeed, MaxSpeed);
     const int vy = std::clamp<int>(from.vy + a.dvy, -MaxSpeed, MaxSpeed);
@@ -717,7 +753,10 @@ MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial) {
     }
     const GridPos aim{static_cast<Int16>(row), static_cast<Int16>(col)};
     const char ch = s.map.At(row, col, "OutcomeOf (map index)");
-    if (ch == WallChar) {
+    const bool isBlocked = std::any_of(blocked.begin(), blocked.end(), [&](const GridPos& b) {
+        return b.row == aim.row && b.col == aim.col;
+    });
+    if (ch == WallChar || isBlocked) {
         // A crash stops the car where it stands; standing, it changes nothing.
         if (from.vx == 0 && from.vy == 0) {
             return MoveOutcome{OutcomeKind::None, from, false, from.pos};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "driver/race_state.hpp"
@@ -36,16 +37,24 @@ struct MoveOutcome {
     GridPos aim;
 };
 
+// Cells that count as walls for landing, beside the map's own "X" (the cells other cars stand
+// on, say). Empty for the map alone.
+using BlockedCells = std::span<const GridPos>;
+
 // The outcome of acceleration TrialOrder[trial] from `from` on the loaded map (`map`, `rows` and
 // `cols` are read). None when a component of the new velocity (clamped to -MaxSpeed..MaxSpeed)
 // is 0 or the destination lies outside rows 1..rows-1 and columns 1..cols-1. A crash when the
-// destination holds "X": the car stays where it is with velocity (0, 0), which costs no move
-// (and is none when the car already stands still). Otherwise a move onto the destination.
-MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial);
+// destination holds "X" or is one of `blocked`: the car stays where it is with velocity (0, 0),
+// which costs no move (and is none when the car already stands still). Otherwise a move onto the
+// destination.
+MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial,
+                      BlockedCells blocked = {});
 
 struct ExactRoute {
     std::vector<Move> moves;     // in order from the start; the last one lands on a "C"
     std::vector<GridPos> cells;  // the start, then the cell each move reaches: moves + 1 cells
+    int firstTrial = 0;          // the place in TrialOrder of the first step, a move or a crash
+    std::size_t crashes = 0;     // the crashes on the way, which are no moves
 };
 
 // The canonical shortest route on the loaded map (`map`, `rows`, `cols` and `start` are read;
@@ -61,5 +70,10 @@ struct ExactRoute {
 std::optional<ExactRoute> FindExactRoute(const RaceState& s);
 // The same, telling `observer` the cells that each number of moves reaches first.
 std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer);
+// The same from any state `from` on the map, with `blocked` walls for landing as for OutcomeOf:
+// the route's cells begin with from's cell. Nothing when the state lies off the map or has a
+// velocity that no move gives (one component 0, or beyond MaxSpeed).
+std::optional<ExactRoute> FindExactRoute(const RaceState& s, const CarState& from,
+                                         BlockedCells blocked, SearchObserver* observer = nullptr);
 
 }  // namespace gridrace

@@ -313,13 +313,20 @@ private:
     GridPos pending_{0, 0};              // the last passed-over cell not yet settled; row 0: none
 };
 
+// The cells that a round admitted and stopped, for a search that is followed.
+struct RoundCells {
+    std::vector<GridPos> admitted;
+    std::vector<GridPos> stopped;
+};
+
 // The visit of the current cell in a round's scan: the open-neighbour test, and the expansion
 // with its eight trials. Sets `changed` when it admitted a cell or stopped a moving one. When
-// `Noted`, it notes the cells it admits in `admitted`; without, it is the visit of a search that
+// `Noted`, it notes the cells it admits and the current cell when a crash stops it in `noted`;
+// without, it is the visit of a search that
 // nobody follows, which does no work for it at all.
 template <bool Noted>
 void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed,
-           std::vector<GridPos>& admitted) {
+           RoundCells& noted) {
     const Int16 row = s.curRow, col = s.curCol;
     Cell& here = s.cells.At(row, col, "SearchRoute (cell index)");
     if (!memory.Live(row, col)) {
@@ -353,10 +360,13 @@ void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed
         if ((trial.effects & Admitted) != 0) {
             memory.Reached(trial.reached.row, trial.reached.col);
             if constexpr (Noted) {
-                admitted.push_back(trial.reached);
+                noted.admitted.push_back(trial.reached);
             }
         }
         if ((trial.effects & Stopped) != 0) {
+            if constexpr (Noted) {
+                noted.stopped.push_back(GridPos{row, col});
+            }
             // The cell stands still now: the trials after this one start from (0, 0).
             toRun = MovingAccelerations(0, 0) & ~((2u << i) - 1);
         }
@@ -383,11 +393,11 @@ void Visit(RaceState& s, SweepMemory& memory, SearchRounds& count, bool& changed
 }
 
 // The rounds until a finish cell is expanded or a round changes nothing; counts them in
-// `count`. With `Noted`, `admitted` collects the cells of the round under way, and `observer` is
+// `count`. With `Noted`, `noted` collects the cells of the round under way, and `observer` is
 // told each round's end.
 template <bool Noted>
 SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
-                 std::vector<GridPos>& admitted) {
+                 RoundCells& noted) {
     SweepMemory memory(s);
     for (;;) {
         // A round is one row-major scan. Admissions count at once: a cell admitted after the
@@ -396,7 +406,7 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
         for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
             if (!memory.InGrid()) {
                 for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
-                    Visit<Noted>(s, memory, count, changed, admitted);
+                    Visit<Noted>(s, memory, count, changed, noted);
                 }
                 continue;
             }
@@ -407,7 +417,7 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
                 passed = static_cast<Int16>(col + 1);
                 memory.Settle(s);
                 s.curCol = col;
-                Visit<Noted>(s, memory, count, changed, admitted);
+                Visit<Noted>(s, memory, count, changed, noted);
             }
             memory.Pass(s.curRow, passed, static_cast<Int16>(s.cols + 1), count);
             // Where the scan of every column leaves it.
@@ -416,8 +426,9 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
         memory.Settle(s);
         ++count.rounds;
         if constexpr (Noted) {
-            observer->RoundEnded(count.rounds, admitted);
-            admitted.clear();
+            observer->RoundEnded(count.rounds, noted.admitted, noted.stopped);
+            noted.admitted.clear();
+            noted.stopped.clear();
         }
         // The round is always completed before the end test; finish is then the last finish
         // cell expanded in it.
@@ -436,10 +447,10 @@ SearchEnd Rounds(RaceState& s, SearchRounds& count, SearchObserver* observer,
 
 SearchRounds RunSearchRounds(RaceState& s, SearchObserver* observer) {
     SearchRounds result{SearchEnd::FinishExpanded, 0, 0};
-    std::vector<GridPos> admitted;
+    RoundCells noted;
     try {
-        result.end = observer != nullptr ? Rounds<true>(s, result, observer, admitted)
-                                         : Rounds<false>(s, result, observer, admitted);
+        result.end = observer != nullptr ? Rounds<true>(s, result, observer, noted)
+                                         : Rounds<false>(s, result, observer, noted);
     } catch (const RunTimeError& e) {
         const std::string_view site = e.Location();
         if (site == kCrashLogIndex) {
@@ -451,7 +462,7 @@ SearchRounds RunSearchRounds(RaceState& s, SearchObserver* observer) {
         }
         // The round given up in ends here, with what it admitted up to then.
         if (observer != nullptr) {
-            observer->RoundEnded(result.rounds + 1, admitted);
+            observer->RoundEnded(result.rounds + 1, noted.admitted, noted.stopped);
         }
     }
     return result;

@@ -14,9 +14,11 @@ public:
     virtual ~SearchObserver() = default;
 
     // Round `round` (from 1) of the search rounds has ended, having admitted `admitted`, in the
-    // order of their admission. A round that the search gives up in the middle of (the crash log
-    // full, the step limit) ends there and is told too.
-    virtual void RoundEnded(long round, std::span<const GridPos> admitted) = 0;
+    // order of their admission, and stopped the cells `stopped` (a crash brought them from a
+    // velocity back to a standstill), in the order of their crashes. A round that the search
+    // gives up in the middle of (the crash log full, the step limit) ends there and is told too.
+    virtual void RoundEnded(long round, std::span<const GridPos> admitted,
+                            std::span<const GridPos> stopped) = 0;
 
     // The exact route's search has reached the states of `moves` moves (from 1); `reached` are
     // the cells that one of them stands on and that no state of fewer moves does, in no

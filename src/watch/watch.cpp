@@ -1,5 +1,6 @@
 #include "watch/watch.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "display/display.hpp"
@@ -13,10 +14,42 @@ PixelRect CellArea(const RaceState& s, GridPos cell) {
 }
 
 PixelRect MarkArea(const RaceState& s, GridPos cell) {
-    // A square is at least 5 pixels wide (100 columns): the mark at least 3.
+    // All but the square's outermost ring, and at least 3 pixels (the whole square where it is
+    // smaller): a third of the square at the least.
     const PixelRect square = CellArea(s, cell);
-    return PixelRect{square.x0 + 1, square.y0 + 1, square.x1 - 1, square.y1 - 1};
+    const int n = square.x1 - square.x0 + 1;
+    const int size = std::max(std::min(3, n), n - 2);
+    const int left = square.x0 + (n - size) / 2, top = square.y0 + (n - size) / 2;
+    return PixelRect{left, top, left + size - 1, top + size - 1};
 }
+
+namespace {
+
+// "1 cell", "2 cells".
+std::string Cells(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " cell" : " cells");
+}
+
+// A figure of a narrow panel: "+50", "r 5".
+std::string Brief(const char* prefix, std::size_t n) {
+    return std::string(prefix).append(std::to_string(n));
+}
+
+void MapLegend(std::vector<PanelLine>& lines) {
+    lines.push_back(Gap());
+    lines.push_back(Legend(Blue, "track"));
+    lines.push_back(Legend(Yellow, "track"));
+    lines.push_back(Legend(Green, "wall"));
+    lines.push_back(Legend(White, "start"));
+    lines.push_back(Legend(Brown, "finish"));
+}
+
+void Keys(std::vector<PanelLine>& lines) {
+    lines.push_back(Gap());
+    lines.push_back(Words("space pauses, + and - change the speed, right button ends"));
+}
+
+}  // namespace
 
 SearchWatch::SearchWatch(const RaceState& s, GraphicsKernel& graphics, WatchView& view,
                          std::function<void(const std::string&)> say)
@@ -24,18 +57,64 @@ SearchWatch::SearchWatch(const RaceState& s, GraphicsKernel& graphics, WatchView
 
 void SearchWatch::MapDrawn() {
     map_ = std::make_unique<Screen>(graphics_.GetScreen());
+    std::vector<PanelLine> panel{
+        Words("Watch", PanelHeading),
+        Words("the map: " + std::to_string(s_.rows) + " rows, " + std::to_string(s_.cols) +
+              " columns"),
+        Figure("start " + std::to_string(s_.start.row) + "," + std::to_string(s_.start.col),
+               std::to_string(s_.start.row) + "," + std::to_string(s_.start.col)),
+    };
+    const std::string offScreen = RowsOffScreenNotice(s_);
+    if (!offScreen.empty()) {
+        panel.push_back(Gap());
+        panel.push_back(Words(offScreen, 12));
+    }
+    MapLegend(panel);
+    Keys(panel);
     Show("the map: " + std::to_string(s_.rows) + " rows, " + std::to_string(s_.cols) +
-         " columns, the start at " + std::to_string(s_.start.row) + "," +
-         std::to_string(s_.start.col));
+             " columns, the start at " + std::to_string(s_.start.row) + "," +
+             std::to_string(s_.start.col),
+         panel);
 }
 
-void SearchWatch::RoundEnded(long round, std::span<const GridPos> admitted) {
+void SearchWatch::RoundEnded(long round, std::span<const GridPos> admitted,
+                             std::span<const GridPos> stopped) {
     if (marked_.empty()) {
         Restart();
     }
-    MarkNext(admitted);
+    MarkNext(admitted, NewMark, EarlierMark);
+    for (const GridPos& cell : stopped) {
+        Mark(cell, CrashedMark);
+        crashed_.push_back(cell);
+    }
+    std::vector<PanelLine> panel{
+        Figure("search round " + std::to_string(round), Brief("r ", round),
+               PanelHeading),
+        Figure(Cells(admitted.size()) + " reached this round", Brief("+", admitted.size())),
+    };
+    if (!stopped.empty()) {
+        panel.push_back(Figure(std::to_string(stopped.size()) + " crashed, back to a standstill",
+                               Brief("x", stopped.size())));
+    }
+    panel.push_back(Figure(Cells(marked_.size()) + " reached in all",
+                           std::to_string(marked_.size())));
+    panel.push_back(Gap());
+    panel.push_back(Legend(NewMark, "reached this round"));
+    panel.push_back(Legend(EarlierMark, "reached before"));
+    panel.push_back(Legend(CrashedMark, "crashed"));
+    panel.push_back(Legend(StartMark, "start"));
+    Keys(panel);
     Show("round " + std::to_string(round) + ": " + std::to_string(admitted.size()) +
-         " cells admitted, " + std::to_string(marked_.size()) + " in all");
+             (admitted.size() == 1 ? " cell admitted, " : " cells admitted, ") +
+             std::to_string(marked_.size()) + " in all",
+         panel);
+}
+
+void SearchWatch::GaveUp(const std::string& reason) {
+    gaveUp_ = "the search gives up (" + reason + "); the exact route is traced instead";
+    std::vector<PanelLine> panel{Words("Search given up", PanelHeading), Words(gaveUp_, 12)};
+    Keys(panel);
+    Show(gaveUp_, panel);
 }
 
 void SearchWatch::MovesReached(int moves, std::span<const GridPos> reached) {
@@ -44,15 +123,35 @@ void SearchWatch::MovesReached(int moves, std::span<const GridPos> reached) {
         exactStarted_ = true;
         Restart();
     }
-    MarkNext(reached);
+    MarkNext(reached, NewLayerMark, EarlierLayerMark);
+    std::vector<PanelLine> panel{
+        Figure(std::string("exact search: ") + std::to_string(moves) +
+                   (moves == 1 ? " move" : " moves"),
+               Brief("e ", moves), PanelHeading),
+        Figure(Cells(reached.size()) + " first reached with " + std::to_string(moves) +
+                   (moves == 1 ? " move" : " moves"),
+               Brief("+", reached.size())),
+        Figure(Cells(marked_.size()) + " reached in all", std::to_string(marked_.size())),
+    };
+    if (!gaveUp_.empty()) {
+        panel.push_back(Gap());
+        panel.push_back(Words(gaveUp_, 12));
+    }
+    panel.push_back(Gap());
+    panel.push_back(Legend(NewLayerMark, "this many moves"));
+    panel.push_back(Legend(EarlierLayerMark, "fewer moves"));
+    panel.push_back(Legend(StartMark, "start"));
+    Keys(panel);
     Show("the exact search: " + std::to_string(moves) + (moves == 1 ? " move, " : " moves, ") +
-         std::to_string(marked_.size()) + " cells reached");
+             std::to_string(marked_.size()) + " cells reached",
+         panel);
 }
 
 void SearchWatch::BackToMap() {
     TakeMarksAway();
     Show("back to the map; the trace begins at " + std::to_string(s_.finish.row) + "," +
-         std::to_string(s_.finish.col));
+             std::to_string(s_.finish.col),
+         {});
 }
 
 void SearchWatch::TakeMarksAway() {
@@ -60,6 +159,8 @@ void SearchWatch::TakeMarksAway() {
         Unmark(cell);
     }
     marked_.clear();
+    crashed_.clear();
+    ClearPanel(s_, graphics_);
 }
 
 void SearchWatch::Restart() {
@@ -69,14 +170,19 @@ void SearchWatch::Restart() {
     newFrom_ = 1;
 }
 
-void SearchWatch::MarkNext(std::span<const GridPos> cells) {
+void SearchWatch::MarkNext(std::span<const GridPos> cells, Int16 colour, Int16 earlier) {
     for (std::size_t i = newFrom_; i < marked_.size(); ++i) {
-        Mark(marked_[i], EarlierMark);
+        Mark(marked_[i], earlier);
     }
+    // The cells that crashed in the last frame were reached before it.
+    for (const GridPos& cell : crashed_) {
+        Mark(cell, cell.row == s_.start.row && cell.col == s_.start.col ? StartMark : earlier);
+    }
+    crashed_.clear();
     newFrom_ = marked_.size();
     for (const GridPos& cell : cells) {
         marked_.push_back(cell);
-        Mark(cell, NewMark);
+        Mark(cell, colour);
     }
 }
 
@@ -95,7 +201,13 @@ void SearchWatch::Unmark(GridPos cell) {
     graphics_.FillRect(area.x0, area.y0, area.x1, area.y1, map_->pixels[area.y0][area.x0]);
 }
 
-void SearchWatch::Show(const std::string& line) {
+void SearchWatch::Show(const std::string& line, const std::vector<PanelLine>& panel) {
+    panel_ = panel;
+    if (panel.empty()) {
+        ClearPanel(s_, graphics_);
+    } else {
+        ShowPanel(s_, graphics_, panel);
+    }
     if (say_) {
         say_(line);
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "display/panel.hpp"
 #include "driver/race_state.hpp"
 #include "platform/graphics.hpp"
 #include "platform/mouse.hpp"
@@ -26,10 +27,14 @@ namespace gridrace {
 // The user ended a watched run while the frames of the search were shown.
 struct WatchEnded {};
 
-// Colours of the marks, palette indices.
-inline constexpr Int16 NewMark = 13;      // light magenta: the cells of this round or move count
-inline constexpr Int16 EarlierMark = 11;  // light cyan: the cells of the rounds or counts before
-inline constexpr Int16 StartMark = 0;     // black: the start
+// Colours of the marks, palette indices. Each pair that shows at once differs in brightness as
+// well as in hue.
+inline constexpr Int16 NewMark = 13;           // light magenta: the cells of this round
+inline constexpr Int16 EarlierMark = 3;        // cyan: the cells of the rounds before
+inline constexpr Int16 CrashedMark = 15;       // white: cells that crashed this round
+inline constexpr Int16 NewLayerMark = 10;      // light green: reached with this many moves
+inline constexpr Int16 EarlierLayerMark = 5;   // magenta: reached with fewer moves
+inline constexpr Int16 StartMark = 0;          // black: the start
 
 // The square of the cell at `cell` on the screen of `s` (cellSize + 1 pixels each way), and the
 // part of it that a mark fills. Either may lie partly or wholly off the screen.
@@ -44,22 +49,30 @@ public:
 
     // The first frame: the map as drawn, which marks are taken away to later.
     void MapDrawn();
-    void RoundEnded(long round, std::span<const GridPos> admitted) override;
+    void RoundEnded(long round, std::span<const GridPos> admitted,
+                    std::span<const GridPos> stopped) override;
+    // The search rounds have given up (`reason`, as GiveUpReason tells it): a frame that says so
+    // before the exact search's.
+    void GaveUp(const std::string& reason);
     void MovesReached(int moves, std::span<const GridPos> reached) override;
     // The last frame: every mark taken away again, the map as it was drawn.
     void BackToMap();
     // Takes every mark away again, without a frame.
     void TakeMarksAway();
+    // What the panel of the last frame says.
+    const std::vector<PanelLine>& LastPanel() const { return panel_; }
 
 private:
     // Starts the marks of a new search over on the map as drawn, with the start marked.
     void Restart();
-    // Marks the cells of this frame and the ones before; `cells` are the frame's own.
-    void MarkNext(std::span<const GridPos> cells);
+    // Marks the cells of this frame in `colour` and the ones before in `earlier`; `cells` are
+    // the frame's own.
+    void MarkNext(std::span<const GridPos> cells, Int16 colour, Int16 earlier);
     void Mark(GridPos cell, Int16 colour);
     void Unmark(GridPos cell);
-    // Hands the frame to the view, `line` to `say_`; throws WatchEnded when the user ends.
-    void Show(const std::string& line);
+    // Draws `panel` in the panel, hands the frame to the view and `line` to `say_`; throws
+    // WatchEnded when the user ends.
+    void Show(const std::string& line, const std::vector<PanelLine>& panel);
 
     const RaceState& s_;
     GraphicsKernel& graphics_;
@@ -68,7 +81,10 @@ private:
     std::unique_ptr<Screen> map_;  // the screen as the map left it
     std::vector<GridPos> marked_;  // every cell marked now, the start first
     std::size_t newFrom_ = 0;      // the cells of the last frame: marked_ from here on
+    std::vector<GridPos> crashed_;  // the cells shown as crashed in the last frame
     bool exactStarted_ = false;
+    std::string gaveUp_;            // why the search rounds gave up, for the exact search's frames
+    std::vector<PanelLine> panel_;  // the last frame's panel
 };
 
 // The mouse of the trace in a watched run. While the left button alone is held, each read waits
