@@ -69,7 +69,11 @@ public:
             return;
         }
         const std::size_t steps = model_->Steps().size();
-        if (moves + crashes + 1 == steps) {
+        if (moves + crashes == 0 && steps > 0) {
+            // Driven again from the start.
+            model_->Apply(DriveCommand{DriveAction::Restart, 0});
+            lines_.clear();
+        } else if (moves + crashes + 1 == steps) {
             model_->Apply(DriveCommand{DriveAction::Undo, 0});
             lines_.pop_back();
         } else if (moves + crashes == steps + 1 && moves == model_->Moves() + 1) {

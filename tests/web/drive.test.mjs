@@ -151,6 +151,15 @@ test('on a phone, a drive to the finish with the pad alone; the map has the focu
   // The link carries the drive.
   assert.equal(new URL(await page.$eval('#share-link', (a) => a.href)).hash,
                `#track=${room.toString('base64url')}&mode=drive&moves=${Buffer.from(steps).toString('base64url')}`);
+  // Undone after the finish, the route file is empty again and the pad follows; the same move
+  // finishes again.
+  await page.tap('#undo');
+  await statusShows(page, 'Driving: 3 moves, 1 crash');
+  assert.equal(await page.$('#route-download'), null);
+  assert.ok((await padKeys(page)).includes('4'));
+  await page.tap('#pad [data-key="4"]');
+  await page.waitForSelector('#route-download');
+  assert.deepEqual(await offeredRoute(page), want.route);
   await page.tap('#end');
   const ended = await runEnded(page);
   assert.equal(ended.code, 0);
@@ -159,10 +168,10 @@ test('on a phone, a drive to the finish with the pad alone; the map has the focu
   await closePage(page);
 });
 
-// 96 rows of 100 columns, walls round, the start in the middle of the screen: squares of 4
-// pixels at a pitch of 5.
-const wide = Buffer.from(Array.from({ length: 96 }, (_, r) => Array.from({ length: 100 }, (_, c) =>
-  (r === 0 || c === 0 || r === 95 || c === 99 ? 'X' : r === 47 && c === 63 ? 'S' : c === 98 ? 'C' : '.')).join('') + '\r\n').join(''), 'latin1');
+// 60 rows of 100 columns, walls round, the start near the middle of the screen: squares of 4
+// pixels at a pitch of 5, the panel beside them.
+const wide = Buffer.from(Array.from({ length: 60 }, (_, r) => Array.from({ length: 100 }, (_, c) =>
+  (r === 0 || c === 0 || r === 59 || c === 99 ? 'X' : r === 47 && c === 63 ? 'S' : c === 98 ? 'C' : '.')).join('') + '\r\n').join(''), 'latin1');
 
 test('on a phone: zoom in to the largest zoom, pan, tap a candidate; the whole map again', async () => {
   const page = await openPage(web, '#track=' + wide.toString('base64url'), phone);

@@ -211,10 +211,12 @@ void WebScreen::ShowIfChanged() {
 }
 
 void WebScreen::WatchRouteFile() {
-    if (!routeOffered_ && routeClosed_.Closed()) {
-        routeOffered_ = true;
+    // Each time: a drive that is undone after its finish empties the file and writes it again.
+    const bool closed = routeClosed_.Closed();
+    if (closed && !routeOffered_) {
         gridrace_web_route_closed();
     }
+    routeOffered_ = closed;
 }
 
 }  // namespace gridrace

@@ -73,7 +73,7 @@ private:
     bool SleepUntil(double until, bool frame);
     // Asks the page to paint at its next frame if a pixel was drawn since the last time.
     void ShowIfChanged();
-    // Tells the page once when the route file has been written and closed.
+    // Tells the page when the route file has been written and closed, each time it is.
     void WatchRouteFile();
 
     CloseWatch routeClosed_;

@@ -2,7 +2,7 @@
 // a link (or the best one kept) is replayed by pressing the keys of its steps one by one; the
 // best finished drive on each track is kept.
 import { leaveDrawing } from './drawing.js';
-import { startRun } from './runs.js';
+import { startRun, withdrawRoute } from './runs.js';
 import { page } from './state.js';
 import { notice, setStatus } from './status.js';
 import { bestDrive, keepBest, updateLink } from './storage.js';
@@ -85,6 +85,12 @@ export function driveLine(current, line) {
   const driven = /^gridrace: driving: (.*)$/.exec(line);
   const finished = /^gridrace: (finished in (\d+) moves? \((\d+) crash(?:es)?\); the exact route takes (\d+|\?))$/.exec(line);
   if (driven) {
+    // Undone after the finish, or driven again: the route file is empty again.
+    if (current.written) {
+      current.written = false;
+      current.finished = null;
+      withdrawRoute();
+    }
     setStatus('driving', `Driving: ${driven[1]}`);
   } else if (finished) {
     current.finished = 'F' + finished[1].slice(1);

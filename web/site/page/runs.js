@@ -25,6 +25,16 @@ export function offerRoute(bytes) {
   $('route').textContent = bytes.length ? latin1(bytes) : '(empty: no route was traced)';
 }
 
+// The route offered no longer is the route file.
+export function withdrawRoute() {
+  const link = $('route-download');
+  if (link) {
+    URL.revokeObjectURL(link.href);
+    link.remove();
+  }
+  $('route').textContent = '';
+}
+
 export function clearResults() {
   for (const id of ['output', 'stderr', 'exit-code', 'route', 'meaning']) $(id).textContent = '';
   const link = $('route-download');
