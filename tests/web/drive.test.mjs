@@ -133,6 +133,7 @@ test('on a phone, a drive to the finish with the pad alone; the map has the focu
   assert.equal(await page.$eval('#pad', (p) => p.hidden), true);
   await page.tap('#drive');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  assert.equal(await page.$eval('#legend-drive', (l) => l.hidden), false);
   await statusShows(page, 'Driving: 0 moves, 0 crashes');
   // Standing on the start, only up and right and down and right have an outcome (the others
   // would leave the track's inner columns or keep a component of the velocity 0).

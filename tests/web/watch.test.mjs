@@ -28,7 +28,11 @@ test('Watch shows the rounds on the canvas, then traces to the same route and ca
   const lines = watched.stderr.split('\n').filter(Boolean);
   const page = await openPage(web, '?example=loop');
   await framePainted(page);
+  // The speed and the legend of the search's colours show with Watch only.
+  const shown = () => page.evaluate(() => ['watch-speed', 'legend-watch'].map((id) => !document.getElementById(id).hidden));
+  assert.deepEqual(await shown(), [false, false]);
   await watchAt(page, 30);
+  assert.deepEqual(await shown(), [true, true]);
   // Every frame comes with its caption in the status line, the last one before the trace.
   await page.waitForFunction(() => document.getElementById('status').dataset.state === 'watching');
   const seen = new Set();

@@ -355,6 +355,9 @@ async function enterDrawing() {
   screen.addEventListener('pointercancel', strokeEnd, listen);
   $('draw').setAttribute('aria-pressed', 'true');
   $('draw-controls').hidden = false;
+  drawing.keys = $('keys').innerHTML;
+  $('keys').textContent = 'Click or drag on the map with the tool and the brush chosen to paint ' +
+    'cells; Ctrl+Z undoes, Ctrl+Shift+Z redoes. Run, Draw or Drive runs the drawing.';
   delete screen.dataset.frames;
   if (!drawFromTrack()) drawNew();
   showHistory();
@@ -365,6 +368,7 @@ async function enterDrawing() {
 export function leaveDrawing() {
   if (!page.drawing) return;
   page.drawing.stop.abort();
+  $('keys').innerHTML = page.drawing.keys;
   page.drawing = null;
   $('draw').setAttribute('aria-pressed', 'false');
   $('draw-controls').hidden = true;

@@ -50,11 +50,20 @@ export function setDriving(on) {
   $('keys').innerHTML = on ? driveKeys : traceKeys;
   $('drive').setAttribute('aria-pressed', String(on));
   $('drive-controls').hidden = !on;
+  showLegend();
   $('shortest').disabled = on;
   $('watch').disabled = on;
   $('ghost').setAttribute('aria-pressed', 'false');
   updateLink();
   showBest();
+}
+
+// The legends of the marks of the mode chosen, beside the map's colours; the speed with Watch.
+export function showLegend() {
+  const watching = !page.driving && $('watch').checked;
+  $('legend-drive').hidden = !page.driving;
+  $('legend-watch').hidden = !watching;
+  $('watch-speed').hidden = !watching;
 }
 
 const driveRunning = () => page.run && !page.run.ended && page.run.drive;
@@ -176,6 +185,7 @@ export function showBest() {
 }
 
 export function setUpDrive() {
+  $('watch').addEventListener('change', showLegend);
   $('drive').addEventListener('click', () => {
     leaveDrawing();
     setDriving(!page.driving);
