@@ -32,10 +32,11 @@ export function stepKeys(script) {
 
 // What the map's keys do, told under it: the trace's, or in Drive mode the drive's.
 const traceKeys = $('keys').innerHTML;
-const driveKeys = 'Click or tap a cell marked light blue to move there, the car to crash; with ' +
-  'the map focused (Tab), the keypad\'s digits accelerate as they lie from 5, Backspace or ' +
-  '<kbd>u</kbd> undoes, <kbd>g</kbd> shows the exact route; the right button, Escape or End ' +
-  'ends the run.';
+const driveKeys = 'Click or tap a cell marked light blue to move there, a black crash mark or ' +
+  'the car to crash, or use the pad; with the map focused (Tab), the keypad\'s digits ' +
+  'accelerate as they lie from 5, Backspace or <kbd>u</kbd> undoes, <kbd>g</kbd> shows the ' +
+  'exact route, <kbd>r</kbd> drives again from the start; the right button, Escape or End ends ' +
+  'the run.';
 
 // The pad's buttons: those of the keys in `keys` can be pressed, the others have no outcome.
 function showPad(keys) {
