@@ -1,6 +1,7 @@
-// The drive on the largest track (examples/field, 100 x 100 cells of 5 pixels): the work that
-// one step (a move, a crash or an undo, each with its new candidates and markers on the screen)
-// costs, the ghost shown. A scripted keyboard drives a long way round the field and back: from
+// The drive on the largest track (examples/field, 100 x 100) and on a room of 10 x 10: the work
+// that one step (a move, a crash or an undo, each with its new candidates, marks, lines and panel
+// on the screen) costs, the ghost shown. DriveLong takes 1,000 and 1,000,000 steps on either
+// track: a step must cost the same however many came before it. A scripted keyboard drives a long way round the field and back: from
 // the start it takes at each step the first acceleration in a turning order that moves the car
 // without finishing, crashes where none does, undoes where it cannot crash either, and at the
 // end undoes every step.
@@ -10,6 +11,7 @@
 // start without a key.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,24 +29,44 @@ namespace {
 
 using namespace gridrace;
 
-// The program state with the field loaded and drawn, as the drive finds it.
+// The program state with a track loaded and drawn, as the drive finds it: the squares sized to
+// show the whole track and the panel.
 struct Field {
     RaceState s{};
     HeadlessAdapter adapter;
     GraphicsKernel kernel{&adapter};
 
-    Field() {
+    explicit Field(const char* path = GRIDRACE_SOURCE_DIR "/examples/field/mapa11.txt") {
         s.crashNext = 1;
         kernel.InitGraph(s.graphDriver, s.graphMode, "");
-        Assign(s.textFile, GRIDRACE_SOURCE_DIR "/examples/field/mapa11.txt");
+        Assign(s.textFile, path);
         Reset(s.textFile);
         LoadMap(s);
         MeasureMap(s);
         FindStart(s);
+        s.cellSize = FitCellSize(s.rows, s.cols);
         DrawMap(s, kernel);
         Close(s.textFile);
     }
 };
+
+// A room of 10 x 10 cells, walls round it, the start in a corner and no finish: a drive there
+// never ends.
+const char* Room() {
+    static const std::string path = [] {
+        std::string bytes = "XXXXXXXXXX\r\n";
+        for (int row = 2; row <= 9; ++row) {
+            bytes += row == 2 ? "XS.......X\r\n" : "X........X\r\n";
+        }
+        bytes += "XXXXXXXXXX\r\n";
+        const std::string name = "drive_bench_room.txt";
+        std::FILE* out = std::fopen(name.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        return name;
+    }();
+    return path.c_str();
+}
 
 // The keys of a drive of `steps` steps (an undo where the car can neither move nor crash), then
 // undos back to the start, the ghost on all the while.
@@ -72,8 +94,7 @@ std::vector<Word> Wander(const RaceState& s, int steps) {
     return keys;
 }
 
-void Drive(benchmark::State& state, int steps) {
-    Field field;
+void Drive(benchmark::State& state, int steps, Field& field) {
     std::optional<ExactRoute> exact = FindExactRoute(field.s);
     const std::vector<Word> keys = Wander(field.s, steps);
     DriveReports reports{[](const std::string&) {}, [](const std::string&) {}};
@@ -91,13 +112,25 @@ void Drive(benchmark::State& state, int steps) {
 }
 
 void DriveStart(benchmark::State& state) {
-    Drive(state, 0);
+    Field field;
+    Drive(state, 0, field);
 }
 BENCHMARK(DriveStart)->Unit(benchmark::kMicrosecond);
 
 void DriveSteps(benchmark::State& state) {
-    Drive(state, static_cast<int>(state.range(0)));
+    Field field;
+    Drive(state, static_cast<int>(state.range(0)), field);
 }
 BENCHMARK(DriveSteps)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// range(0): the steps; range(1): 0 the room of 10 x 10, 1 the field of 100 x 100.
+void DriveLong(benchmark::State& state) {
+    Field field(state.range(1) == 0 ? Room() : GRIDRACE_SOURCE_DIR "/examples/field/mapa11.txt");
+    Drive(state, static_cast<int>(state.range(0)), field);
+}
+BENCHMARK(DriveLong)
+    ->ArgsProduct({{1000, 1000000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Runs the program's drive (--drive) in process on arbitrary bytes, on the in-memory screen.
 //
-// Input: byte 0 is a header, how many of the input's last bytes are the user's script (at most
-// all bytes after the header); the bytes between are the track file. Each script byte is one
+// Input: a header, then the track file, then the user's script, its last bytes. The header is
+// byte 0, how many bytes the script has, or, when byte 0 is 255, bytes 1 and 2 (high byte
+// first), for a long script; never more than all bytes after the header. Each script byte is one
 // input: with bit 7 clear, a key (bits 0..3 pick one of the keys below); with bit 7 set, a click
 // of the left button on a cell near the car, bits 0..2 and 3..5 its row and column from the
 // car's, -4..3, at a pixel of the square that bit 6 picks (its top-left corner or its
@@ -35,16 +36,13 @@ using fuzz::Finding;
 
 constexpr Word Keys[16] = {'1', '2', '3', '4', '5', '6', '7', '8',
                            '9', 'u', KeyBackspace, 'g', 'G', '0', ' ', 'q'};
-// More undos than a script can make steps.
-constexpr int UndoAll = 300;
-
 // The script's keys and clicks, the undos after them, then the right button alone. The screen
 // is kept at the first read (the drive's start, drawn) and at the right button.
 class UserScript final : public MouseDevice, public KeyboardDevice {
 public:
     UserScript(const RaceState& s, const GraphicsKernel& kernel, const std::uint8_t* bytes,
                std::size_t size)
-        : s_(s), kernel_(kernel), bytes_(bytes, bytes + size) {}
+        : s_(s), kernel_(kernel), bytes_(bytes, bytes + size), undoAll_(size + 1) {}
 
     MouseReading Read() override {
         if (ended_) {
@@ -79,14 +77,14 @@ public:
             return (bytes_[next_] & 0x80) == 0;
         }
         // The script is over: undo what is left and put the ghost away, unless finished.
-        return !Finished() && (undos_ < UndoAll || ghosts_ % 2 != 0);
+        return !Finished() && (undos_ < undoAll_ || ghosts_ % 2 != 0);
     }
 
     Word ReadKey() override {
         Word key = 0;
         if (next_ < bytes_.size() && (bytes_[next_] & 0x80) == 0) {
             key = Keys[bytes_[next_++] & 15];
-        } else if (!Finished() && undos_ < UndoAll) {
+        } else if (!Finished() && undos_ < undoAll_) {
             ++undos_;
             key = KeyBackspace;
         } else if (!Finished() && ghosts_ % 2 != 0) {
@@ -108,7 +106,8 @@ private:
     bool released_ = false;
     bool started_ = false;
     bool ended_ = false;
-    int undos_ = 0;
+    std::size_t undoAll_;  // more undos than the script can make steps
+    std::size_t undos_ = 0;
     int ghosts_ = 0;
     std::unique_ptr<Screen> start_, end_;
 };
@@ -121,9 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const std::size_t scriptSize = std::min<std::size_t>(data[0], size - 1);
-    const std::uint8_t* track = data + 1;
-    const std::size_t trackSize = size - 1 - scriptSize;
+    std::size_t header = 1;
+    std::size_t scriptSize = data[0];
+    if (data[0] == 255 && size >= 3) {
+        header = 3;
+        scriptSize = (std::size_t{data[1]} << 8) | data[2];
+    }
+    scriptSize = std::min(scriptSize, size - header);
+    const std::uint8_t* track = data + header;
+    const std::size_t trackSize = size - header - scriptSize;
     fuzz::InFolder in(dir);
     fuzz::WriteWholeFile(MapFileName, track, trackSize);
     std::remove(RouteFileName);

@@ -1,12 +1,16 @@
 // Inputs without a bound, through the binary: files that never end, paths longer than a name
 // can be, a file-size limit, the signals that end a run, and folders that are not there. Each
-// run ends with its exit code and exact output, and leaves the route file it should.
+// run ends with its exit code and exact output, and leaves the route file it should; so do a
+// drive and a watched run that a signal ends between two steps, and a watched run whose frames
+// outgrow a file-size limit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "png_support.hpp"
 #include "test_support.hpp"
 #include "tracks.hpp"
 
@@ -65,6 +70,13 @@ std::function<void(const std::string&, int)> SignalWhileWaiting(int signal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ::close(fd);
     };
+}
+
+// Each signal at its default in the program, whatever the test runner set.
+void DefaultSignals() {
+    for (int s : {SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) {
+        ::signal(s, SIG_DFL);
+    }
 }
 
 TEST(BoundedInputs, EachEndsAtOnceWithItsOutcome) {
@@ -156,6 +168,10 @@ TEST(BoundedInputs, EachEndsAtOnceWithItsOutcome) {
          [](const test::TempDir& d) { fs::create_symlink("missing/track.txt", d / "mapa11.txt"); },
          {"--headless"}, 3, RuntimeErrorLine(3, "main program (open map file)"), "",
          std::nullopt},
+        {"a track in a working folder that was removed", [](const test::TempDir&) {},
+         {"--headless"}, 3, RuntimeErrorLine(3, "main program (open map file)"), "",
+         std::nullopt,
+         {"sh", "-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$@\""}},
         {"a track checked in a folder that is not there", withMapA,
          {"--check", "missing/mapa11.txt"}, 1,
          "missing/mapa11.txt:1:1: error: the program cannot open the track\n"
@@ -174,13 +190,7 @@ TEST(BoundedInputs, EachEndsAtOnceWithItsOutcome) {
         std::vector<std::string> argv = c.prefix;
         argv.push_back(test::GridraceBinary());
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        test::RunOptions options{.killAfterSeconds = 60};
-        // Each signal at its default in the program, whatever the test runner set.
-        options.inChild = [] {
-            for (int s : {SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) {
-                ::signal(s, SIG_DFL);
-            }
-        };
+        test::RunOptions options{.inChild = DefaultSignals, .killAfterSeconds = 60};
         if (c.whileRunning) {
             options.whileRunning = [&](int pid) { c.whileRunning(dir.Path(), pid); };
         }
@@ -199,6 +209,123 @@ TEST(BoundedInputs, EachEndsAtOnceWithItsOutcome) {
             EXPECT_TRUE(fs::exists(dir / c.made) && fs::file_size(dir / c.made) > 0) << c.name;
         }
     }
+}
+
+// Waits until `path` is there, then sends `signal` to `pid`.
+void SignalOnceThere(const std::string& path, int pid, int signal) {
+    for (int tries = 0; !fs::exists(path) && tries < 60000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(fs::exists(path)) << path << " never came";
+    EXPECT_EQ(::kill(pid, signal), 0);
+}
+
+long Lines(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+TEST(BoundedInputs, ASignalBetweenTwoStepsEndsTheRunAsTheRightButtonDoes) {
+    // A drive of a million steps, a move and its undo over and over, whose keys are all waiting:
+    // SIGTERM as soon as the route file has been created, before the first of them. The drive
+    // ends there with the route file empty, having taken few of them (a status line each).
+    {
+        constexpr long kSteps = 1'000'000;
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt", kMapA);
+        std::string moves;
+        for (long i = 0; i < kSteps / 2; ++i) {
+            moves += "1,1\r\nundo\r\n";
+        }
+        test::WriteFile(dir / "steps", moves);
+        test::RunOptions options{.inChild = DefaultSignals, .killAfterSeconds = 120};
+        options.whileRunning = [&](int pid) { SignalOnceThere(dir / "vystup.out", pid, SIGTERM); };
+        const test::ProcessResult r =
+            test::RunGridrace({"--drive", "--headless", "--moves", "steps"}, dir.Path(), options);
+        ASSERT_FALSE(r.killed) << "the drive did not end";
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(test::ReadFile(dir / "vystup.out"), "");
+        EXPECT_TRUE(r.err.starts_with("gridrace: driving: 0 moves, 0 crashes\n"))
+            << r.err.substr(0, 200);
+        EXPECT_LT(Lines(r.err), kSteps / 2);
+    }
+    // A watched run of some 500 frames: SIGHUP once the first frame is there. The run ends
+    // after a frame, before the trace, so no route file is made, as when the right button ends
+    // a watched run then; every frame it wrote is whole, and was told on standard error.
+    {
+        const test::ChainTrack chain = test::ZigZagChain(test::ChainCells, test::ChainCells - 1);
+        test::TempDir dir;
+        test::WriteFile(dir / "mapa11.txt", chain.track);
+        fs::create_directory(dir / "frames");
+        test::RunOptions options{.inChild = DefaultSignals, .killAfterSeconds = 120};
+        options.whileRunning = [&](int pid) {
+            SignalOnceThere(dir / "frames/frame-0001.png", pid, SIGHUP);
+        };
+        const test::ProcessResult r =
+            test::RunGridrace({"--headless", "--watch", "--frames", "frames"}, dir.Path(), options);
+        ASSERT_FALSE(r.killed) << "the watched run did not end";
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir / "vystup.out"));
+        const std::vector<std::string> frames = test::DirectoryEntries(dir / "frames");
+        // One line a frame, after the one that tells of the rows below the screen.
+        const std::string offScreen = "gridrace: rows 14 to 100 lie below the screen; --fit shows them\n";
+        ASSERT_TRUE(r.err.starts_with(offScreen)) << r.err;
+        EXPECT_EQ(static_cast<long>(frames.size()), Lines(r.err) - 1) << r.err;
+        for (const std::string& frame : frames) {
+            EXPECT_TRUE(frame.starts_with("frame-")) << frame;
+            EXPECT_EQ(test::ReadPng(dir / ("frames/" + frame)).error, "") << frame;
+        }
+    }
+}
+
+// The frames may grow to the size of the first: the first frame that is bigger cannot be
+// written. It leaves no file, not even in part, and ends the frames with one line on standard
+// error; the frames before it are whole, and the run goes on as it would.
+TEST(BoundedInputs, AFrameOverTheFileSizeLimitLeavesNoFileAndEndsTheFrames) {
+    const std::string track = test::ReadFile(test::SourceDir() + "/examples/loop/mapa11.txt");
+    const std::vector<std::string> args{"--headless", "--watch", "--frames", "frames"};
+    test::TempDir free, limited;
+    for (const test::TempDir* d : {&free, &limited}) {
+        test::WriteFile(*d / "mapa11.txt", track);
+        fs::create_directory(*d / "frames");
+    }
+    const test::ProcessResult whole = test::RunGridrace(args, free.Path());
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const std::vector<std::string> all = test::DirectoryEntries(free / "frames");
+    ASSERT_GE(all.size(), 2u);
+    const auto limit = static_cast<rlim_t>(fs::file_size(free / ("frames/" + all[0])));
+    std::size_t first = 1;
+    while (first < all.size() && fs::file_size(free / ("frames/" + all[first])) <= limit) {
+        ++first;
+    }
+    ASSERT_LT(first, all.size()) << "no frame is bigger than the first";
+
+    test::RunOptions options{.inChild =
+                                 [limit] {
+                                     DefaultSignals();
+                                     rlimit size{limit, limit};
+                                     ::setrlimit(RLIMIT_FSIZE, &size);
+                                 },
+                             .killAfterSeconds = 60};
+    const test::ProcessResult r = test::RunGridrace(args, limited.Path(), options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, whole.out);
+    const std::vector<std::string> kept(all.begin(), all.begin() + static_cast<long>(first));
+    ASSERT_EQ(test::DirectoryEntries(limited / "frames"), kept);
+    for (const std::string& frame : kept) {
+        EXPECT_TRUE(test::ReadFile(limited / ("frames/" + frame)) ==
+                    test::ReadFile(free / ("frames/" + frame)))
+            << frame;
+    }
+    // Standard error as without the limit, and the one line after the frame's own.
+    const std::string complaint = "gridrace: cannot write frame 'frames/" + all[first] +
+                                  "': File too large; no more frames are written\n";
+    const std::size_t at = r.err.find(complaint);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(0, at) + r.err.substr(at + complaint.size()), whole.err);
+    EXPECT_EQ(Lines(r.err.substr(0, at)), static_cast<long>(first) + 1);
+    EXPECT_EQ(test::ReadFile(limited / "vystup.out"), test::ReadFile(free / "vystup.out"));
 }
 
 }  // namespace

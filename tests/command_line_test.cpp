@@ -21,6 +21,9 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
     test::WriteFile(dir / "negative.mouse", "-1\n");
     std::filesystem::create_directory(dir / "folder.mouse");
     test::WriteFile(dir / "bad.moves", "1,1\r\n\r\n1,2\r\n");
+    std::filesystem::create_directory(dir / "old-frames");
+    test::WriteFile(dir / "old-frames/.frame-0001.png.part", "");
+    test::WriteFile(dir / "old-frames/Frame-0007.PNG", "");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -60,6 +63,8 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--watch", "--frames", "."}, "--frames needs --headless and --watch"},
         {{"--headless", "--watch", "--frames", "missing"}, "--frames: 'missing' is no folder"},
         {{"--headless", "--watch", "--frames", "good.mouse"}, "'good.mouse' is no folder"},
+        {{"--headless", "--watch", "--frames", "old-frames"},
+         "--frames: 'old-frames' holds frames already ('Frame-0007.PNG')"},
     };
     // No map file in the folder: a run that got as far as the program would stop with 2.
     const auto before = test::DirectoryEntries(dir.Path());

@@ -498,7 +498,7 @@ TEST(Drive, TheExactRoutesStepsGiveWhatTheShortestRouteLeaves) {
         const test::DecodedPng drivePng = test::ReadPng(dir / "drive.png");
         const test::DecodedPng shortestPng = test::ReadPng(dir / "shortest.png");
         ASSERT_EQ(drivePng.error + shortestPng.error, "") << track;
-        const std::string bytes = test::ReadFile(track);
+        const std::string bytes = test::ReadFile(track.string());
         RaceState geometry{};
         geometry.rows = static_cast<Int16>(std::count(bytes.begin(), bytes.end(), '\n'));
         geometry.cols = static_cast<Int16>(bytes.find_first_of("\r\n"));

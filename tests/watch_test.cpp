@@ -20,6 +20,7 @@
 #include "driver/program.hpp"
 #include "literal_reference.hpp"
 #include "platform/headless_mouse.hpp"
+#include "platform/png/frame_files.hpp"
 #include "png_support.hpp"
 #include "screen_support.hpp"
 #include "search_support.hpp"
@@ -319,26 +320,34 @@ TEST(Watch, FramesMarkEachRoundAndMoveCountAndTheRunEndsAsUnwatched) {
     }
 }
 
-TEST(Watch, AFrameThatCannotBeWrittenEndsTheFramesAndNothingElse) {
+#ifndef _WIN32
+// Linux only: symbolic links. A frame is written beside its name and takes it once whole: a link
+// planted at the name is replaced and what it points to is left alone, as is the part of a frame
+// that a killed run left behind.
+TEST(Watch, AFrameReplacesALinkAtItsNameAndLeavesOtherFilesAlone) {
     test::TempDir dir;
-    test::WriteFile(dir / "mapa11.txt",
-                    test::ReadFile(test::SourceDir() + "/examples/loop/mapa11.txt"));
-    fs::create_directories(dir / "frames/frame-0003.png");
-    const test::ProcessResult run =
-        test::RunGridrace({"--headless", "--watch", "--frames", "frames"}, dir.Path());
-    EXPECT_EQ(run.exitCode, 0);
-    // The system's reason after the name ("Is a directory" on Linux), then the end of the frames.
-    const std::size_t at = run.err.find("gridrace: cannot write frame 'frames/frame-0003.png': ");
-    ASSERT_NE(at, std::string::npos) << run.err;
-    EXPECT_TRUE(
-        run.err.substr(at, run.err.find('\n', at) - at).ends_with("; no more frames are written"))
-        << run.err;
-    EXPECT_EQ(run.err.find("cannot write", run.err.find('\n', at)), std::string::npos) << run.err;
-    EXPECT_EQ(test::DirectoryEntries(dir / "frames"),
-              (std::vector<std::string>{"frame-0001.png", "frame-0002.png", "frame-0003.png"}));
-    EXPECT_EQ(test::ReadFile(dir / "vystup.out"),
-              test::ReadFile(test::SourceDir() + "/examples/loop/vystup.out"));
+    test::WriteFile(dir / "target", "not a frame");
+    fs::create_symlink("target", dir / "frame-0001.png");
+    test::WriteFile(dir / ".frame-0002.png.part", "a frame in part");
+    HeadlessAdapter adapter;
+    GraphicsKernel kernel{&adapter};
+    std::vector<std::string> complaints;
+    FrameFiles frames(kernel, dir.Path(),
+                      [&](const std::string& line) { complaints.push_back(line); });
+    EXPECT_TRUE(frames.ShowFrame("one"));
+    EXPECT_TRUE(frames.ShowFrame("two"));
+    EXPECT_EQ(complaints, std::vector<std::string>{});
+    EXPECT_EQ(frames.Written(), 2);
+    EXPECT_EQ(test::DirectoryEntries(dir.Path()),
+              (std::vector<std::string>{".frame-0002.png.part", "frame-0001.png", "frame-0002.png",
+                                        "target"}));
+    EXPECT_FALSE(fs::is_symlink(dir / "frame-0001.png"));
+    EXPECT_EQ(test::ReadPng(dir / "frame-0001.png").error, "");
+    EXPECT_EQ(test::ReadPng(dir / "frame-0002.png").error, "");
+    EXPECT_EQ(test::ReadFile(dir / "target"), "not a frame");
+    EXPECT_EQ(test::ReadFile(dir / ".frame-0002.png.part"), "a frame in part");
 }
+#endif
 
 // A view that a user looks at: ends the run at frame `endAt` (0: never), and notes every call.
 class RecordingView final : public WatchView {
@@ -351,6 +360,9 @@ public:
     void MarkTrace(const PixelRect& cell) override { calls.push_back(Describe("mark", cell)); }
     void ClearTraceMark() override { calls.emplace_back("clear"); }
     void AwaitTraceFrame() override { calls.emplace_back("await"); }
+    void SetCaption(std::string_view caption) override {
+        calls.push_back("caption " + std::string(caption));
+    }
 
     std::vector<std::string> captions;
     std::vector<std::string> calls;
@@ -374,26 +386,38 @@ struct InProcessRun {
     test::Outcome outcome;
     TracedRoute traced = TracedRoute::Search;
 
-    void Run(MouseDevice& mouse, WatchView& view) {
+    void Run(MouseDevice& mouse, WatchView& view, bool (*endAsked)() = nullptr) {
         test::WriteFile(dir / "mapa11.txt", kSmallTrack);
         test::ChangeDir cd(dir.Path());
-        Platform platform{kernel, mouse, NoKeys(), &view};
+        Platform platform{kernel, mouse, NoKeys(), &view, endAsked};
         outcome = test::Capture([&] { traced = RunProgram(*state, platform); });
     }
 };
 
+// The frame after which the platform tells that the user asked to end (a signal), and the
+// frames it has told of so far.
+int endAfterFrame = 0;
+int framesAsked = 0;
+bool EndAskedAfterFrame() {
+    return ++framesAsked >= endAfterFrame;
+}
+
 TEST(Watch, EndedDuringTheSearchLeavesGraphicsAndCreatesNoRouteFile) {
-    for (int endAt : {1, 2}) {  // the map, the first round
-        InProcessRun run;
-        RecordingView view(endAt);
-        ScriptedMouse mouse({});
-        run.Run(mouse, view);
-        ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
-        EXPECT_EQ(run.traced, TracedRoute::None);
-        EXPECT_EQ(view.captions.size(), static_cast<std::size_t>(endAt));
-        EXPECT_FALSE(run.kernel.Active());
-        EXPECT_FALSE(test::FileExists(run.dir / "vystup.out"));
-        EXPECT_EQ(mouse.Reads(), 0u);
+    for (bool bySignal : {false, true}) {  // through the view, or the platform meanwhile
+        for (int endAt : {1, 2}) {         // the map, the first round
+            InProcessRun run;
+            RecordingView view(bySignal ? 0 : endAt);
+            ScriptedMouse mouse({});
+            endAfterFrame = endAt;
+            framesAsked = 0;
+            run.Run(mouse, view, bySignal ? EndAskedAfterFrame : nullptr);
+            ASSERT_FALSE(run.outcome.halted) << run.outcome.output;
+            EXPECT_EQ(run.traced, TracedRoute::None);
+            EXPECT_EQ(view.captions.size(), static_cast<std::size_t>(endAt));
+            EXPECT_FALSE(run.kernel.Active());
+            EXPECT_FALSE(test::FileExists(run.dir / "vystup.out"));
+            EXPECT_EQ(mouse.Reads(), 0u);
+        }
     }
 }
 
@@ -412,13 +436,15 @@ TEST(Watch, TheTraceIsMarkedWhereItStandsAndReadsOnceAFrameWhileStepping) {
                              }));
     // Marked while the left button is held: the finish (4, 5) at the first read, (3, 3) after
     // its step, where the middle button takes the mark away; then (3, 3) again, and after the
-    // pass the trace stands on the finish again until the right button.
+    // pass the trace stands on the finish again until the right button. The read after the
+    // route is written tells the view so.
     EXPECT_EQ(view.calls, (std::vector<std::string>{
                               "mark 325,244-405,324",
                               "mark 163,163-243,243",
                               "await",
                               "clear",
                               "mark 163,163-243,243",
+                              "caption the route is traced and written; the right button ends",
                               "mark 325,244-405,324",
                               "await",
                               "clear",

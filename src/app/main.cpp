@@ -99,11 +99,19 @@ int main(int argc, char** argv) {
         return RunCheck(*opt.check);
     }
 
-    // Frames are written into a folder that is there already.
+    // Frames are written into a folder that is there already and holds none yet, so that the
+    // frames of two runs never mix.
     if (opt.frames) {
         std::error_code error;
         if (!std::filesystem::is_directory(*opt.frames, error)) {
             WriteAll(STDERR_FILENO, "gridrace: --frames: '" + *opt.frames + "' is no folder\n");
+            return UsageExit;
+        }
+        const std::string earlier = FrameFileIn(*opt.frames);
+        if (!earlier.empty()) {
+            WriteAll(STDERR_FILENO, "gridrace: --frames: '" + *opt.frames +
+                                        "' holds frames already ('" + earlier +
+                                        "'): give a folder without any\n");
             return UsageExit;
         }
     }
@@ -176,8 +184,10 @@ int main(int argc, char** argv) {
     if (watch) {
         watch->SetRate(opt.watch.value_or(DefaultWatchRate));
     }
+    // A headless run ends on those signals between any two steps too: a scripted drive takes
+    // all its keys and a watched run all its frames without a read of the buttons between.
     Platform platform{kernel, *mouse, keyboard ? *keyboard : NoKeys(),
-                      opt.watch ? watch.get() : nullptr};
+                      opt.watch ? watch.get() : nullptr, opt.headless ? EndRequested : nullptr};
     // Started without a terminal, the user sees neither line of a stop: they go into a message
     // box, which the program waits for. So they do in a console made for the program alone, which
     // goes with it. A failed graphics start-up has no display to show it on.

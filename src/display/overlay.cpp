@@ -48,15 +48,6 @@ void TrackOverlay::Touch(int x, int y) {
     }
 }
 
-void TrackOverlay::TouchBox(GridPos cell) {
-    const Box box = MarkBox(cell);
-    for (int y = box.top; y < box.top + box.size; ++y) {
-        for (int x = box.left; x < box.left + box.size; ++x) {
-            Touch(x, y);
-        }
-    }
-}
-
 void TrackOverlay::SetLook(GridPos cell, CellLook look) {
     CellLook& shown = looks_->At(cell.row, cell.col, kLookIndex);
     if (shown == look) {
@@ -68,7 +59,7 @@ void TrackOverlay::SetLook(GridPos cell, CellLook look) {
         looked_.push_back(cell);
     }
     shown = look;
-    TouchBox(cell);
+    dirtyBoxes_.push_back(cell);
 }
 
 CellLook TrackOverlay::LookOf(GridPos cell) const {
@@ -115,7 +106,7 @@ void TrackOverlay::RemoveLine(int layer, GridPos from, GridPos to) {
     Trace(layer, from, to, -1);
 }
 
-std::uint8_t TrackOverlay::Compose(int x, int y) const {
+std::uint8_t TrackOverlay::Compose(int x, int y, CellLook look, const Box& box) const {
     std::uint8_t colour = base_->pixels[y][x];
     const auto at = static_cast<std::size_t>(y * ScreenWidth + x);
     for (int layer = 0; layer < Layers; ++layer) {
@@ -123,16 +114,8 @@ std::uint8_t TrackOverlay::Compose(int x, int y) const {
             colour = static_cast<std::uint8_t>(colours_[layer] & 0x0F);
         }
     }
-    GridPos cell{};
-    if (!CellAtPixel(s_, x, y, cell)) {
-        return colour;
-    }
-    const CellLook look = looks_->At(cell.row, cell.col, kLookIndex);
-    if (look == CellLook{}) {
-        return colour;
-    }
-    const Box box = MarkBox(cell);
-    if (x < box.left || y < box.top || x >= box.left + box.size || y >= box.top + box.size) {
+    if (look == CellLook{} || x < box.left || y < box.top || x >= box.left + box.size ||
+        y >= box.top + box.size) {
         return colour;
     }
     if (look.mark == 0) {
@@ -149,14 +132,36 @@ std::uint8_t TrackOverlay::Compose(int x, int y) const {
     return static_cast<std::uint8_t>(look.mark - 1);
 }
 
+std::uint8_t TrackOverlay::Compose(int x, int y) const {
+    GridPos cell{};
+    if (!CellAtPixel(s_, x, y, cell)) {
+        return Compose(x, y, CellLook{}, Box{});
+    }
+    return Compose(x, y, looks_->At(cell.row, cell.col, kLookIndex), MarkBox(cell));
+}
+
+void TrackOverlay::Put(int x, int y, std::uint8_t colour) {
+    if (graphics_.GetScreen().pixels[y][x] != colour) {
+        graphics_.PlotPixel(static_cast<Int16>(x), static_cast<Int16>(y), colour);
+    }
+}
+
 void TrackOverlay::Flush() {
-    const Screen& screen = graphics_.GetScreen();
+    for (const GridPos& cell : dirtyBoxes_) {
+        const CellLook look = looks_->At(cell.row, cell.col, kLookIndex);
+        const Box box = MarkBox(cell);
+        const int right = std::min(box.left + box.size, ScreenWidth);
+        const int bottom = std::min(box.top + box.size, ScreenHeight);
+        for (int y = std::max(box.top, 0); y < bottom; ++y) {
+            for (int x = std::max(box.left, 0); x < right; ++x) {
+                Put(x, y, Compose(x, y, look, box));
+            }
+        }
+    }
+    dirtyBoxes_.clear();
     for (const std::uint32_t at : dirty_) {
         const int x = static_cast<int>(at % ScreenWidth), y = static_cast<int>(at / ScreenWidth);
-        const std::uint8_t colour = Compose(x, y);
-        if (screen.pixels[y][x] != colour) {
-            graphics_.PlotPixel(static_cast<Int16>(x), static_cast<Int16>(y), colour);
-        }
+        Put(x, y, Compose(x, y));
     }
     dirty_.clear();
 }

@@ -64,9 +64,12 @@ private:
     using Counts = std::vector<std::uint32_t>;  // one per screen pixel, row by row
 
     void Touch(int x, int y);
-    void TouchBox(GridPos cell);
     void Trace(int layer, GridPos from, GridPos to, int delta);
+    // The colour of a pixel: the base, the lines over it, and the mark of `look` over them when
+    // the pixel lies in `box`, the mark's box of the cell it belongs to.
+    std::uint8_t Compose(int x, int y, CellLook look, const Box& box) const;
     std::uint8_t Compose(int x, int y) const;
+    void Put(int x, int y, std::uint8_t colour);
 
     const RaceState& s_;
     GraphicsKernel& graphics_;
@@ -78,6 +81,7 @@ private:
     Counts counts_[Layers];        // empty until the layer's first line
     Word colours_[Layers] = {};
     std::vector<std::uint32_t> dirty_;  // pixels to compose again: y * ScreenWidth + x
+    std::vector<GridPos> dirtyBoxes_;   // cells whose mark's box to compose again
 };
 
 }  // namespace gridrace

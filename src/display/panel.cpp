@@ -1,5 +1,6 @@
 #include "display/panel.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "display/display.hpp"
@@ -80,24 +81,69 @@ void ClearPanel(const RaceState& s, GraphicsKernel& graphics) {
     graphics.FillRect(area.x0, area.y0, area.x1, area.y1, 0);
 }
 
+namespace {
+
+bool operator==(const PanelLine& a, const PanelLine& b) {
+    return a.text == b.text && a.colour == b.colour && a.swatch == b.swatch;
+}
+
+// Draws the laid-out line `line` in row `row` of the panel, over what is there; false when the
+// row lies below the panel.
+bool DrawRow(const PixelRect& area, GraphicsKernel& graphics, std::size_t row,
+             const PanelLine& line) {
+    const int y = area.y0 + Margin + static_cast<int>(row) * LinePitch;
+    if (y + CharHeight - 1 > area.y1) {
+        return false;
+    }
+    int x = area.x0 + Margin;
+    if (line.swatch != PanelNoSwatch) {
+        // Framed in dark grey, so that a black swatch shows too.
+        graphics.FillRect(x, y, x + SwatchSize - 1, y + SwatchSize - 1, SwatchFrame);
+        graphics.FillRect(x + 1, y + 1, x + SwatchSize - 2, y + SwatchSize - 2, line.swatch);
+        x += SwatchRoom * CharWidth;
+    }
+    graphics.OutTextXY(x, y, line.text, line.colour);
+    return true;
+}
+
+// Clears row `row` of the panel to black.
+void ClearRow(const PixelRect& area, GraphicsKernel& graphics, std::size_t row) {
+    const int y = area.y0 + Margin + static_cast<int>(row) * LinePitch;
+    graphics.FillRect(area.x0, y, area.x1, std::min(y + LinePitch - 1, area.y1), 0);
+}
+
+}  // namespace
+
 void ShowPanel(const RaceState& s, GraphicsKernel& graphics, const std::vector<PanelLine>& lines) {
     ClearPanel(s, graphics);
     const PixelRect area = PanelArea(s);
-    int y = area.y0 + Margin;
-    for (const PanelLine& line : LayOutPanel(lines, area.x1 - area.x0 + 1)) {
-        if (y + CharHeight - 1 > area.y1) {
+    const std::vector<PanelLine> laid = LayOutPanel(lines, area.x1 - area.x0 + 1);
+    for (std::size_t row = 0; row < laid.size() && DrawRow(area, graphics, row, laid[row]);
+         ++row) {
+    }
+}
+
+void PanelView::Show(const std::vector<PanelLine>& lines) {
+    const PixelRect area = PanelArea(s_);
+    std::vector<PanelLine> laid = LayOutPanel(lines, area.x1 - area.x0 + 1);
+    if (!drawn_) {
+        ClearPanel(s_, graphics_);
+        drawn_ = true;
+        shown_.clear();
+    }
+    for (std::size_t row = 0; row < std::max(laid.size(), shown_.size()); ++row) {
+        const bool had = row < shown_.size(), has = row < laid.size();
+        if (had && has && shown_[row] == laid[row]) {
+            continue;
+        }
+        if (had) {
+            ClearRow(area, graphics_, row);
+        }
+        if (has && !DrawRow(area, graphics_, row, laid[row])) {
             break;
         }
-        int x = area.x0 + Margin;
-        if (line.swatch != PanelNoSwatch) {
-            // Framed in dark grey, so that a black swatch shows too.
-            graphics.FillRect(x, y, x + SwatchSize - 1, y + SwatchSize - 1, SwatchFrame);
-            graphics.FillRect(x + 1, y + 1, x + SwatchSize - 2, y + SwatchSize - 2, line.swatch);
-            x += SwatchRoom * CharWidth;
-        }
-        graphics.OutTextXY(x, y, line.text, line.colour);
-        y += LinePitch;
     }
+    shown_ = std::move(laid);
 }
 
 }  // namespace gridrace

@@ -38,6 +38,21 @@ void ShowPanel(const RaceState& s, GraphicsKernel& graphics, const std::vector<P
 // Clears the panel's area to black, as the screen was before the map was drawn.
 void ClearPanel(const RaceState& s, GraphicsKernel& graphics);
 
+// A panel that stays on the screen and changes line by line: showing new lines redraws only
+// the rows whose line differs from the one shown, so that a change of a figure costs the same
+// whatever else the panel says. Nothing else may draw in the panel meanwhile.
+class PanelView {
+public:
+    PanelView(const RaceState& s, GraphicsKernel& graphics) : s_(s), graphics_(graphics) {}
+    void Show(const std::vector<PanelLine>& lines);
+
+private:
+    const RaceState& s_;
+    GraphicsKernel& graphics_;
+    bool drawn_ = false;
+    std::vector<PanelLine> shown_;  // as laid out
+};
+
 // The lines that `lines` make in a panel `width` pixels wide, as ShowPanel draws them: each the
 // text and the colour, the swatch only on a line's first part.
 std::vector<PanelLine> LayOutPanel(const std::vector<PanelLine>& lines, int width);

@@ -41,6 +41,7 @@ public:
           reports_(reports),
           model_(s),
           overlay_(s, platform.graphics, DriveGhostColour),
+          panel_(s, platform.graphics),
           map_(std::make_unique<Screen>(platform.graphics.GetScreen())),
           landed_(std::make_unique<RangeGrid<std::uint32_t, 1, GridLimit>>()) {
         overlay_.SetLayerColour(TrailLayer, DriveRouteColour);
@@ -55,6 +56,10 @@ public:
         bool rightUp = false;
         Word last = 0;
         for (;;) {
+            // Asked to end by other means than the buttons: as the right button.
+            if (platform_.EndAsked()) {
+                return;
+            }
             s_.mouseRegs.ax = MouseReadButtons;
             RaiseInterrupt(platform_.mouse, MouseInterrupt, s_.mouseRegs);
             const Word buttons = s_.mouseRegs.bx;
@@ -67,7 +72,7 @@ public:
                 Click(s_.mouseRegs.cx, s_.mouseRegs.dx);
             }
             last = buttons;
-            while (platform_.keyboard.KeyWaiting()) {
+            while (!platform_.EndAsked() && platform_.keyboard.KeyWaiting()) {
                 Take(CommandOfKey(platform_.keyboard.ReadKey()));
             }
         }
@@ -324,10 +329,7 @@ private:
         ShowGhost();
     }
 
-    void ShowPanel() {
-        DrivePanelFacts facts{model_, exact_, notice_};
-        gridrace::ShowPanel(s_, platform_.graphics, DrivePanel(facts));
-    }
+    void ShowPanel() { panel_.Show(DrivePanel(DrivePanelFacts{model_, exact_, notice_})); }
 
     static constexpr GridPos NoCell{0, 0};
 
@@ -337,6 +339,7 @@ private:
     const DriveReports& reports_;
     DriveModel model_;
     TrackOverlay overlay_;
+    PanelView panel_;
     std::unique_ptr<Screen> map_;  // the screen as the map left it
     // How many of the moves so far land on each cell.
     std::unique_ptr<RangeGrid<std::uint32_t, 1, GridLimit>> landed_;

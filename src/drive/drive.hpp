@@ -120,7 +120,9 @@ std::vector<PanelLine> DrivePanel(const DrivePanelFacts& facts);
 // ghost is shown. A move onto a "C" ends the drive: the route goes to the route file, which is
 // closed, and the screen shows the route painted red as a trace leaves it; an undo then takes
 // the finishing move back and empties the route file again, r starts again from the start.
-// Returns when a read of the mouse reports the right button alone, newly pressed.
+// Returns when a read of the mouse reports the right button alone, newly pressed, or when the
+// platform tells that the user asked to end (Platform::EndAsked, looked at before each read of
+// the mouse and each key).
 void DriveLoop(RaceState& s, Platform& platform, const ExactRoute* exact,
                const DriveReports& reports);
 

@@ -122,7 +122,7 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     // trace; the user may end it meanwhile.
     std::optional<SearchWatch> watch;
     if (platform.watch != nullptr) {
-        watch.emplace(s, platform.graphics, *platform.watch, options.notice);
+        watch.emplace(s, platform.graphics, *platform.watch, options.notice, platform.endAsked);
     }
     TracedRoute traced = TracedRoute::Exact;
     std::optional<ExactRoute> exact;
@@ -151,7 +151,7 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     }
     Platform tracing{platform.graphics,
                      watchedMouse ? static_cast<MouseDevice&>(*watchedMouse) : platform.mouse,
-                     platform.keyboard, platform.watch};
+                     platform.keyboard, platform.watch, platform.endAsked};
     if (exact) {
         ExactTrace trace{*exact, exact->moves.size()};
         TraceLoop(s, tracing, &trace);

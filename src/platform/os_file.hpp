@@ -29,6 +29,22 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Opens `name` as a C stream with fopen's `mode`; null with errno set when it cannot.
 std::FILE* OpenStream(const char* name, const char* mode);
 
+// Creates `name` and opens it as a C stream for writing, every byte passed unchanged, where
+// nothing has that name yet: a file or a symbolic link there (which is not followed) is EEXIST.
+// Null with errno set when it cannot.
+std::FILE* CreateNewStream(const char* name);
+
+// Gives the file `from` the name `to` in one step, replacing whatever had that name (a symbolic
+// link itself, not what it points to). False with errno set when it cannot.
+bool RenameReplacing(const char* from, const char* to);
+
+// Removes the file `name`; false with errno set when it cannot.
+bool RemoveFileNamed(const char* name);
+
+// The names of the entries of the folder `dir` but "." and "..", in no order. False with errno
+// set when the folder cannot be read.
+bool ListFolder(const char* dir, std::vector<std::string>& names);
+
 // Whether the program runs in a console window made for it alone when it started (as from the
 // file manager, not from a terminal), which goes when the program ends: nobody reads what the
 // program wrote there.

@@ -17,6 +17,13 @@ struct Platform {
     KeyboardDevice& keyboard = NoKeys();
     // Where the frames of the search go, for a run that shows it; null for a run that does not.
     WatchView* watch = nullptr;
+    // Whether the user has asked to end the run in a way that is no button (a signal to a run
+    // without a window); null where there is no such way. A loop that makes steps without
+    // reading the buttons in between (the keys of a scripted drive, the frames of a watched
+    // run) asks between any two steps and then ends as the right button ends it.
+    bool (*endAsked)() = nullptr;
+
+    bool EndAsked() const { return endAsked != nullptr && endAsked(); }
 };
 
 }  // namespace gridrace

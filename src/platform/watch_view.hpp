@@ -38,6 +38,10 @@ public:
     // Returns when the trace may read the buttons again: with the left button held, one read a
     // frame.
     virtual void AwaitTraceFrame() {}
+
+    // What the screen shows now, between frames ("the route is written ..."), where the view
+    // has a place for a caption.
+    virtual void SetCaption(std::string_view caption) { (void)caption; }
 };
 
 // A view that nobody looks at: every frame is over at once.

@@ -52,8 +52,8 @@ void Keys(std::vector<PanelLine>& lines) {
 }  // namespace
 
 SearchWatch::SearchWatch(const RaceState& s, GraphicsKernel& graphics, WatchView& view,
-                         std::function<void(const std::string&)> say)
-    : s_(s), graphics_(graphics), view_(view), say_(std::move(say)) {}
+                         std::function<void(const std::string&)> say, bool (*endAsked)())
+    : s_(s), graphics_(graphics), view_(view), say_(std::move(say)), endAsked_(endAsked) {}
 
 void SearchWatch::MapDrawn() {
     map_ = std::make_unique<Screen>(graphics_.GetScreen());
@@ -211,12 +211,17 @@ void SearchWatch::Show(const std::string& line, const std::vector<PanelLine>& pa
     if (say_) {
         say_(line);
     }
-    if (!view_.ShowFrame(line)) {
+    if (!view_.ShowFrame(line) || (endAsked_ != nullptr && endAsked_())) {
         throw WatchEnded{};
     }
 }
 
 MouseReading WatchedMouse::Read() {
+    // The trace closes the route file when it has written the route.
+    if (!written_ && s_.textFile.mode == FileMode::Closed) {
+        written_ = true;
+        view_.SetCaption("the route is traced and written; the right button ends");
+    }
     // The step of the last read has been made: the mark moves to where it went.
     if (stepping_) {
         view_.MarkTrace(CellArea(s_, GridPos{s_.curRow, s_.curCol}));

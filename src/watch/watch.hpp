@@ -44,8 +44,11 @@ PixelRect MarkArea(const RaceState& s, GridPos cell);
 class SearchWatch final : public SearchObserver {
 public:
     // `say` gets one line (without "gridrace: " and without a line end) per frame; may be empty.
+    // `endAsked` (may be null) tells after each frame whether the user asked meanwhile to end
+    // the run by other means than the view (Platform::endAsked): the run ends then as when the
+    // view says so.
     SearchWatch(const RaceState& s, GraphicsKernel& graphics, WatchView& view,
-                std::function<void(const std::string&)> say);
+                std::function<void(const std::string&)> say, bool (*endAsked)() = nullptr);
 
     // The first frame: the map as drawn, which marks are taken away to later.
     void MapDrawn();
@@ -78,6 +81,7 @@ private:
     GraphicsKernel& graphics_;
     WatchView& view_;
     std::function<void(const std::string&)> say_;
+    bool (*endAsked_)();
     std::unique_ptr<Screen> map_;  // the screen as the map left it
     std::vector<GridPos> marked_;  // every cell marked now, the start first
     std::size_t newFrom_ = 0;      // the cells of the last frame: marked_ from here on
@@ -89,7 +93,7 @@ private:
 
 // The mouse of the trace in a watched run. While the left button alone is held, each read waits
 // for the next frame of the view, and the trace's cell is marked there; with any other buttons
-// the mark goes.
+// the mark goes. Once the trace has written the route, the view's caption says so.
 class WatchedMouse final : public MouseDevice {
 public:
     WatchedMouse(MouseDevice& mouse, const RaceState& s, WatchView& view)
@@ -104,6 +108,7 @@ private:
     const RaceState& s_;
     WatchView& view_;
     bool stepping_ = false;  // the last read found the left button alone held
+    bool written_ = false;   // the trace has written the route and the view has been told
 };
 
 }  // namespace gridrace

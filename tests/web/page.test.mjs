@@ -231,6 +231,34 @@ test('the last track is kept across a reload, Back returns to the example, Copy 
   await closePage(page);
 });
 
+test('a track that cannot be kept for the next visit says so, and is kept once it can be', async () => {
+  const page = await openPage(web, '?example=small');
+  await statusIs(page, 'waiting');
+  // The page's storage full to the last character that the browser takes.
+  await page.evaluate(() => {
+    for (let chunk = 1 << 20, i = 0; chunk >= 1;) {
+      try {
+        localStorage.setItem('filler' + i++, 'x'.repeat(chunk));
+      } catch (e) {
+        chunk = Math.floor(chunk / 2);
+      }
+    }
+  });
+  const notice = () => page.$eval('#notice', (n) => n.textContent);
+  await page.focus('#track-text');
+  await page.keyboard.type('X');
+  assert.match(await notice(), /^This track cannot be kept for your next visit: the browser's storage for this page is full/);
+  assert.equal(await page.evaluate(() => localStorage.getItem('gridrace.track')), null);
+  await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('filler'))
+    .forEach((k) => localStorage.removeItem(k)));
+  await page.keyboard.type('X');
+  assert.equal(await notice(), '');
+  const kept = JSON.parse(await page.evaluate(() => localStorage.getItem('gridrace.track')));
+  assert.equal(Buffer.from(kept.track, 'base64url').toString('latin1'),
+               small.toString('latin1') + 'XX');
+  await closePage(page);
+});
+
 test('a run that stops says in words what its exit code means', async () => {
   const cases = [
     { name: 'alley', status: 'Ended with exit code 3: no route exists', meaning: /^No route exists: the finish cannot be reached/ },

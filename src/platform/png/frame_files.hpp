@@ -12,8 +12,8 @@
 namespace gridrace {
 
 // Writes every frame as `dir`/frame-0001.png upwards, the screen as a screenshot is written,
-// without pausing. A frame that cannot be written is one line to `complain` and the end of the
-// frames; the run goes on.
+// without pausing. Each frame is written whole or not at all (WriteScreenshotWhole). A frame
+// that cannot be written is one line to `complain` and the end of the frames; the run goes on.
 class FrameFiles final : public WatchView {
 public:
     FrameFiles(const GraphicsKernel& kernel, std::string dir,
@@ -35,5 +35,9 @@ private:
 
 // The name of frame `number` (from 1) in `dir`.
 std::string FrameFileName(const std::string& dir, int number);
+
+// The first name, in byte order, of a file in the folder `dir` that is named as a frame
+// (frame-*.png, in any case of letters); "" when there is none or the folder cannot be read.
+std::string FrameFileIn(const std::string& dir);
 
 }  // namespace gridrace

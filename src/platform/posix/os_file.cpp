@@ -1,5 +1,6 @@
 #include "platform/os_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,13 +28,15 @@ std::string FolderOf(const std::string& name) {
 }
 
 // Whether the folder of `name`, which does not exist, is there; a symbolic link is followed to
-// the folder that its target would lie in.
+// the folder that its target would lie in. A folder that has been removed while the program
+// stands in it (or holds it open) can still be looked at, but is there no more: no link leads
+// to it.
 bool FolderExists(std::string name) {
     constexpr int kMostLinks = 40;  // as many as the system itself follows
     for (int links = 0; links < kMostLinks; ++links) {
         const std::string folder = FolderOf(name);
         struct stat st;
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_nlink == 0) {
             return false;
         }
         char target[4096];
@@ -77,6 +80,49 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 std::FILE* OpenStream(const char* name, const char* mode) {
     return std::fopen(name, mode);
+}
+
+std::FILE* CreateNewStream(const char* name) {
+    int fd;
+    do {
+        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+bool RenameReplacing(const char* from, const char* to) {
+    return ::rename(from, to) == 0;
+}
+
+bool RemoveFileNamed(const char* name) {
+    return ::unlink(name) == 0;
+}
+
+bool ListFolder(const char* dir, std::vector<std::string>& names) {
+    DIR* folder = ::opendir(dir);
+    if (folder == nullptr) {
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    const int error = errno;
+    ::closedir(folder);
+    errno = error;
+    return error == 0;
 }
 
 // A terminal outlives the program, and a program started without one has none.

@@ -407,7 +407,8 @@ bool SdlWindow::ShowFrame(std::string_view caption) {
         return true;
     }
     watched_ = true;
-    SetStatus(std::string(caption));
+    caption_ = caption;
+    SetStatus(caption_);
     HandleEvents();
     // Every frame is shown, whatever the display's own rate.
     if (kernel_->TakeChanged() || dirty_ || exposed_) {
@@ -420,6 +421,11 @@ bool SdlWindow::ShowFrame(std::string_view caption) {
     HandleUntil(SDL_GetTicks64() + static_cast<std::uint64_t>(1000 / rate_), true);
     showingFrame_ = false;
     return !quit_ && (pressedSinceRead_ & RightButton) == 0 && HeldButtons() != RightButton;
+}
+
+void SdlWindow::SetCaption(std::string_view caption) {
+    caption_ = caption;
+    SetStatus(caption_);
 }
 
 void SdlWindow::HandleUntil(std::uint64_t until, bool frame) {
@@ -486,6 +492,7 @@ bool SdlWindow::HandleWatchKey(const SDL_KeyboardEvent& key) {
             if (showingFrame_) {
                 if (key.repeat == 0) {
                     held_ = !held_;
+                    SetStatus(held_ ? caption_ + " (paused: space goes on)" : caption_);
                 }
                 return true;
             }

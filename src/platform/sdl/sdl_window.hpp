@@ -75,6 +75,7 @@ public:
     void SetStatus(const std::string& line);
     void SetRate(int framesPerSecond) override;
     bool ShowFrame(std::string_view caption) override;
+    void SetCaption(std::string_view caption) override;
     void MarkTrace(const PixelRect& cell) override;
     void ClearTraceMark() override;
     void AwaitTraceFrame() override;
@@ -151,6 +152,7 @@ private:
     bool watched_ = false;             // frames have been shown: the watch's keys count
     bool showingFrame_ = false;        // a frame of the search is being shown
     bool held_ = false;                // space holds the frame shown
+    std::string caption_;              // the caption of the frame shown
     std::optional<PixelRect> marker_;  // the trace's cell
     std::uint64_t nextTraceRead_ = 0;  // SDL ticks from which the trace may read again
 };

@@ -101,6 +101,78 @@ std::FILE* OpenStream(const char* name, const char* mode) {
     return stream;
 }
 
+std::FILE* CreateNewStream(const char* name) {
+    const int flags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT;
+    std::wstring wide;
+    const int fd = ToWide(name, wide) ? ::_wopen(wide.c_str(), flags, _S_IREAD | _S_IWRITE)
+                                      : ::_open(name, flags, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::_fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::_close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+// The run-time's rename does not replace a file that is there.
+bool RenameReplacing(const char* from, const char* to) {
+    std::wstring wideFrom, wideTo;
+    const bool replaced =
+        ToWide(from, wideFrom) && ToWide(to, wideTo)
+            ? ::MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0
+            : ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!replaced) {
+        switch (::GetLastError()) {
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+                errno = ENOENT;
+                break;
+            case ERROR_ACCESS_DENIED:
+            case ERROR_SHARING_VIOLATION:
+                errno = EACCES;
+                break;
+            case ERROR_DISK_FULL:
+                errno = ENOSPC;
+                break;
+            default:
+                errno = EIO;
+                break;
+        }
+    }
+    return replaced;
+}
+
+bool RemoveFileNamed(const char* name) {
+    std::wstring wide;
+    return (ToWide(name, wide) ? ::_wunlink(wide.c_str()) : ::_unlink(name)) == 0;
+}
+
+bool ListFolder(const char* dir, std::vector<std::string>& names) {
+    std::wstring wide;
+    if (!ToWide(dir, wide)) {
+        errno = ENOENT;
+        return false;
+    }
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((wide + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        errno = ENOENT;
+        return false;
+    }
+    do {
+        const std::string name = ToUtf8(found.cFileName);
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    } while (::FindNextFileW(search, &found) != 0);
+    ::FindClose(search);
+    return true;
+}
+
 // A console that Windows made for the program alone has the program as its only process; one
 // shared with the command prompt that started it has two or more.
 bool HasOwnConsole() {

@@ -5,6 +5,7 @@ import { leaveDrawing } from './drawing.js';
 import { exitMeaning, instance, outputText, routeFile } from './program.js';
 import { LinkLimit, page } from './state.js';
 import { notice, setStatus, statusState } from './status.js';
+import { unkept } from './storage.js';
 import { $, latin1, moveWord, routeMoves } from './util.js';
 
 const screen = $('screen');
@@ -72,7 +73,7 @@ export async function startRun({ focus = false } = {}) {
   if (focus) screen.focus({ preventScroll: true });
   await endRun();
   clearResults();
-  notice(page.track.bytes.length > LinkLimit ? $('notice').textContent : '');
+  notice(page.track.bytes.length > LinkLimit || unkept() ? $('notice').textContent : '');
   // The count of pictures painted starts again with the new instance, as does that of its waits.
   delete screen.dataset.frames;
   delete screen.dataset.waits;

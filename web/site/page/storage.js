@@ -5,15 +5,39 @@ import { $, base64url, kilobytes, textBytes } from './util.js';
 
 const Kept = 'gridrace.track';
 
+// Why the track cannot be kept for the next visit ('' when it is): the page says so.
+let unkeptWhy = '';
+export const unkept = () => unkeptWhy;
+// The track changed but is not to be kept (a link's track): nothing to say about keeping it.
+export function forgetUnkept() {
+  unkeptWhy = '';
+}
+
 export function keep() {
   const { track, addressExample } = page;
+  const was = unkeptWhy;
+  unkeptWhy = '';
   try {
     if (track.example) localStorage.setItem(Kept, JSON.stringify({ origin: addressExample, example: track.example }));
     else if (track.bytes.length <= LinkLimit) {
       localStorage.setItem(Kept, JSON.stringify({ origin: addressExample, track: base64url(track.bytes) }));
+    } else {
+      // Too long (the line about its link says so): no earlier track comes back in its place.
+      localStorage.removeItem(Kept);
     }
+    if (was && $('notice').textContent === was) notice('');
   } catch (e) {
-    // No storage (a private window, a full one): the track is not kept, nothing else changes.
+    // No storage (turned off, or full): nothing else changes, and no earlier track comes back
+    // in its place.
+    try {
+      localStorage.removeItem(Kept);
+    } catch (ignored) {
+      // Storage turned off altogether: nothing was kept either.
+    }
+    if (track.bytes.length <= LinkLimit) {
+      unkeptWhy = 'This track cannot be kept for your next visit: the browser\'s storage for this page is full or turned off.';
+      notice(unkeptWhy);
+    }
   }
 }
 
@@ -53,7 +77,7 @@ export function updateLink() {
     link.removeAttribute('href');
     link.setAttribute('aria-disabled', 'true');
     $('copy-link').disabled = true;
-    notice(`This track is ${kilobytes(track.bytes.length)}: too long for a link (32 KB at most), so it has none.`);
+    notice(`This track is ${kilobytes(track.bytes.length)}: too long for a link (32 KB at most), so it has none, and it is not kept for your next visit.`);
     return;
   }
   const hash = [];

@@ -5,7 +5,7 @@ import { showBest } from './drive.js';
 import { markChosen } from './gallery.js';
 import { page } from './state.js';
 import { describeCanvas } from './status.js';
-import { keep, updateLink } from './storage.js';
+import { forgetUnkept, keep, updateLink } from './storage.js';
 import { $, latin1 } from './util.js';
 
 export function setTrack(bytes, example, options = {}) {
@@ -20,6 +20,7 @@ export function setTrack(bytes, example, options = {}) {
 export function trackChanged(options = {}) {
   updateLink();
   if (options.keep !== false) keep();
+  else forgetUnkept();
   const back = page.addressExample || 'twist';
   const revert = $('revert');
   revert.hidden = page.track.example === back;
