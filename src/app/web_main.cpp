@@ -4,12 +4,17 @@
 // error, the exit code and vystup.out go back to the page.
 #include <unistd.h>
 
+#include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cli.hpp"
 #include "app/program_end.hpp"
+#include "drive/drive.hpp"
 #include "platform/web/web_screen.hpp"
+#include "search/exact_route.hpp"
+#include "search/search.hpp"
 
 #ifndef GRIDRACE_VERSION
 #define GRIDRACE_VERSION "unknown"
@@ -24,6 +29,100 @@ using namespace gridrace;
 RaceState state;
 WebScreen screen(state.textFile);
 GraphicsKernel kernel(&screen);
+
+// The first two numbers of a drive's line of state: its moves and its crashes ("driving: 2
+// moves, 1 crash", "finished in 5 moves (1 crash); ..."). False when it has fewer.
+bool MovesAndCrashes(const std::string& line, std::size_t& moves, std::size_t& crashes) {
+    std::size_t numbers[2] = {0, 0};
+    int found = 0;
+    for (std::size_t i = 0; i < line.size() && found < 2;) {
+        if (std::isdigit(static_cast<unsigned char>(line[i])) == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) != 0; ++i) {
+            n = n * 10 + static_cast<std::size_t>(line[i] - '0');
+        }
+        numbers[found++] = n;
+    }
+    moves = numbers[0];
+    crashes = numbers[1];
+    return found == 2;
+}
+
+// The drive as the page's controls need it: which keypad keys have an outcome now (its
+// direction pad), and the steps so far as the lines of a moves script (its links and its best
+// drives). The drive tells its state once at the start and once after every command it takes;
+// the moves and crashes in that line and the car's cell, which it leaves in curRow and curCol,
+// say which command that was, and a model of the page's own takes the same one.
+class DriveFollower {
+public:
+    void Start(const RaceState& s) {
+        model_ = std::make_unique<DriveModel>(s);
+        lines_.clear();
+    }
+
+    void Follow(const RaceState& s, const std::string& line) {
+        std::size_t moves = 0, crashes = 0;
+        if (!model_ || !MovesAndCrashes(line, moves, crashes)) {
+            return;
+        }
+        const std::size_t steps = model_->Steps().size();
+        if (moves + crashes == 0 && steps > 0) {
+            // Driven again from the start.
+            model_->Apply(DriveCommand{DriveAction::Restart, 0});
+            lines_.clear();
+        } else if (moves + crashes + 1 == steps) {
+            model_->Apply(DriveCommand{DriveAction::Undo, 0});
+            lines_.pop_back();
+        } else if (moves + crashes == steps + 1 && moves == model_->Moves() + 1) {
+            const auto& candidates = model_->Candidates();
+            for (int trial = 0; trial < TrialCount; ++trial) {
+                const MoveOutcome& o = candidates[static_cast<std::size_t>(trial)];
+                if (o.kind == OutcomeKind::Move && o.to.pos.row == s.curRow &&
+                    o.to.pos.col == s.curCol) {
+                    model_->Apply(DriveCommand{DriveAction::Accelerate, trial});
+                    lines_.push_back(std::to_string(TrialOrder[trial].dvx) + "," +
+                                     std::to_string(TrialOrder[trial].dvy));
+                    break;
+                }
+            }
+        } else if (moves + crashes == steps + 1) {
+            model_->Apply(DriveCommand{DriveAction::Crash, 0});
+            lines_.push_back("crash");
+        }
+        Report();
+    }
+
+private:
+    void Report() const {
+        std::string keys;
+        if (!model_->Finished()) {
+            for (char digit = '1'; digit <= '9'; ++digit) {
+                const DriveCommand command = CommandOfKey(static_cast<Word>(digit));
+                const bool possible =
+                    command.action == DriveAction::Crash
+                        ? model_->FirstCrash() >= 0
+                        : model_->Candidates()[static_cast<std::size_t>(command.trial)].kind !=
+                              OutcomeKind::None;
+                if (possible) {
+                    keys += digit;
+                }
+            }
+        }
+        std::string script;
+        for (const std::string& step : lines_) {
+            script += step + "\n";
+        }
+        screen.ReportDrive(keys, script);
+    }
+
+    std::unique_ptr<DriveModel> model_;
+    std::vector<std::string> lines_;
+};
+
+DriveFollower follower;
 
 }  // namespace
 
@@ -74,8 +173,10 @@ int main(int argc, char** argv) {
     // The page reads what is going on from standard error: the drive's and the race's lines.
     options.status = [](const std::string& line) {
         WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
+        follower.Follow(state, line);
     };
     options.raceStatus = options.status;
     options.standing = options.status;
+    options.beforeDrive = [](const RaceState& s) { follower.Start(s); };
     RunToEnd(state, platform, [] { screen.ShowFinal(); }, nullptr, options);
 }

@@ -4,24 +4,13 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  canvasIndices, checkShows, closePage, framePainted, launchBrowser, offeredRoute, openPage, runEnded,
-  runNative, runPainted, runsStarted, screenCentre, screenDifference, serve, setting, settled,
+  canvasIndices, checkShows, closePage, framePainted, offeredRoute, openPage, runEnded, runNative, runPainted, runsStarted, screenCentre, screenDifference, setting, settled, useSite,
 } from './support.mjs';
 
 const small = readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', 'small', 'mapa11.txt'));
-let site;
-let browser;
-
-before(async () => {
-  site = await serve(setting('GRIDRACE_SITE'));
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const web = useSite();
 
 // Traces the route with the left button held and returns the route file offered.
 async function trace(page) {
@@ -34,7 +23,7 @@ async function trace(page) {
 }
 
 test('End while the program waits: exit code 0 and an empty route file', async () => {
-  const page = await openPage(browser, site, '?example=small');
+  const page = await openPage(web, '?example=small');
   await framePainted(page);
   await page.click('#end');
   assert.deepEqual(await runEnded(page), { code: 0, stdout: '', stderr: '' });
@@ -51,7 +40,7 @@ test('a track from the file input is run as its exact bytes', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'gridrace-upload-'));
   const file = join(dir, 'mapa11.txt');
   writeFileSync(file, bytes);
-  const page = await openPage(browser, site, '?example=twist');
+  const page = await openPage(web, '?example=twist');
   await framePainted(page);
   const runs = await runsStarted(page);
   await (await page.$('#track-file')).uploadFile(file);
@@ -75,7 +64,7 @@ test('a track from the file input is run as its exact bytes', async () => {
 test('a track typed into the editor is checked and runs with CR LF line ends, and its link shares it', async () => {
   const want = runNative(small, ['--headless', '--screenshot', 'screen.png']);
   const check = runNative(small, ['--check']);
-  const page = await openPage(browser, site, '?example=twist');
+  const page = await openPage(web, '?example=twist');
   await framePainted(page);
   await page.click('#track-text', { clickCount: 3 });
   await page.keyboard.down('Control');
@@ -94,7 +83,7 @@ test('a track typed into the editor is checked and runs with CR LF line ends, an
 
   const link = await page.$eval('#share-link', (a) => a.href);
   assert.match(link, /#track=/);
-  const shared = await openPage(browser, site, link.slice(site.url.length));
+  const shared = await openPage(web, link.slice(web.site.url.length));
   await framePainted(shared);
   assert.equal(await shared.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
   assert.deepEqual(await trace(shared), want.route);
@@ -107,7 +96,7 @@ test('the shortest route choice runs the program with --shortest', async () => {
   const loop = readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', 'loop', 'mapa11.txt'));
   const want = runNative(loop, ['--shortest', '--headless', '--screenshot', 'screen.png']);
   assert.notDeepEqual(want.route, runNative(loop, ['--headless']).route);
-  const page = await openPage(browser, site, '?example=loop');
+  const page = await openPage(web, '?example=loop');
   await framePainted(page);
   // Choosing it runs the track again, with the choice.
   const runs = await runsStarted(page);

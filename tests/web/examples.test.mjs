@@ -5,26 +5,15 @@
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  canvasIndices, canvasListeners, checkShows, closePage, framePainted, frames, launchBrowser, offeredRoute, openPage,
-  runEnded, runNative, screenCentre, screenDifference, serve, setting, settled,
+  canvasIndices, canvasListeners, checkShows, closePage, framePainted, frames, offeredRoute, openPage, runEnded, runNative, screenCentre, screenDifference, setting, settled, useSite,
 } from './support.mjs';
 
 const examples = join(setting('GRIDRACE_SOURCE'), 'examples');
 const names = readdirSync(examples, { withFileTypes: true })
   .filter((e) => e.isDirectory()).map((e) => e.name).sort();
-let site;
-let browser;
-
-before(async () => {
-  site = await serve(setting('GRIDRACE_SITE'));
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const web = useSite();
 
 // The native program's screen once the map is drawn (the right button at the first read) and
 // after a trace (the left button held until the route is written).
@@ -37,7 +26,7 @@ function native(track) {
 }
 
 test('the page offers every example', async () => {
-  const page = await openPage(browser, site, '');
+  const page = await openPage(web, '');
   const offered = await page.$$eval('#example option', (os) => os.map((o) => o.value).filter(Boolean));
   assert.deepEqual(offered, names);
   await closePage(page);
@@ -52,7 +41,7 @@ for (const name of names) {
   test(`example ${name}`, async () => {
     const track = readFileSync(trackFile);
     const want = native(track);
-    const page = await openPage(browser, site, `?example=${name}`);
+    const page = await openPage(web, `?example=${name}`);
     await checkShows(page, want.check.stdout);
     if (want.drawn.route === null) {
       // The program stops before the trace: the screen as it stopped, its message and code.

@@ -1,23 +1,12 @@
 // A run that ends leaves nothing alive: 100 runs traced in one tab, each ended with End, leave
 // no instance of the program and its memory behind, and the page's heap grows by little.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  closePage, countInstances, launchBrowser, liveInstances, openPage, runEnded, runPainted, runsStarted, screenCentre,
-  serve, setting, statusIs,
+  closePage, countInstances, liveInstances, openPage, runEnded, runPainted, runsStarted, screenCentre, statusIs, useSite,
 } from './support.mjs';
 
-let site;
-let browser;
-
-before(async () => {
-  site = await serve(setting('GRIDRACE_SITE'));
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const web = useSite();
 
 async function heapUsed(page) {
   const session = await page.createCDPSession();
@@ -28,7 +17,7 @@ async function heapUsed(page) {
 }
 
 test('100 traced runs in one tab leave no instance alive', async () => {
-  const page = await openPage(browser, site, '?example=small', countInstances);
+  const page = await openPage(web, '?example=small', countInstances);
   await statusIs(page, 'waiting');
   const at = await screenCentre(page);
   const traceAndEnd = async () => {

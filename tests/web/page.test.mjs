@@ -5,33 +5,21 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  axeViolations, canvasIndices, canvasListeners, checkShows, closePage, framePainted, launchBrowser,
-  offeredRoute, openPage, runEnded, runNative, runPainted, runsStarted, screenCentre, screenDifference,
-  serve, setting, settled, statusIs,
+  axeViolations, canvasIndices, canvasListeners, checkShows, closePage, framePainted, offeredRoute, openPage, runEnded, runNative, runPainted, runsStarted, screenCentre, screenDifference, setting, settled, statusIs, useSite,
 } from './support.mjs';
 
 const example = (name) => readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', name, 'mapa11.txt'));
 const small = example('small');
 const loop = example('loop');
 const b64url = (bytes) => Buffer.from(bytes).toString('base64url');
-let site;
-let browser;
-
-before(async () => {
-  site = await serve(setting('GRIDRACE_SITE'));
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const web = useSite();
 
 test('the keyboard traces and ends: Tab to the map, Space or Enter held, Escape', async () => {
   for (const [name, key] of [['small', 'Space'], ['loop', 'Enter']]) {
     const want = runNative(example(name), ['--headless']);
-    const page = await openPage(browser, site, `?example=${name}`);
+    const page = await openPage(web, `?example=${name}`);
     await statusIs(page, 'waiting');
     // The map is the first stop of Tab, and shows that it has the focus.
     await page.keyboard.press('Tab');
@@ -75,7 +63,7 @@ test('the map at the largest size that fits, first on a phone, with no sideways 
   ];
   for (const c of cases) {
     const label = `${c.width} x ${c.height}`;
-    const page = await openPage(browser, site, '?example=loop', async (p) => {
+    const page = await openPage(web, '?example=loop', async (p) => {
       await p.setViewport({ width: c.width, height: c.height, deviceScaleFactor: c.ratio, isMobile: c.touch, hasTouch: c.touch });
       await p.evaluateOnNewDocument(() => {
         window.shifts = [];
@@ -146,7 +134,7 @@ test('addresses that cannot be used say so and load nothing else; a changed addr
     { address: '?example=nosuch', notice: /no example "nosuch".*alley, corner, edge, field, loop, pen, small, twist/ },
   ];
   for (const c of cases) {
-    const page = await openPage(browser, site, c.address);
+    const page = await openPage(web, c.address);
     await statusIs(page, 'error');
     assert.match(await page.$eval('#notice', (n) => n.textContent), c.notice, c.address);
     assert.equal(await page.$eval('#track-text', (e) => e.value), '', c.address);
@@ -158,7 +146,7 @@ test('addresses that cannot be used say so and load nothing else; a changed addr
   // With the padding or without, and changed in the open tab.
   const padded = Buffer.from(small).toString('base64').replace(/\+/g, '-').replace(/\//g, '_');
   assert.match(padded, /=$/);
-  const page = await openPage(browser, site, '#track=' + padded);
+  const page = await openPage(web, '#track=' + padded);
   await framePainted(page);
   assert.equal(await page.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
   for (const [hash, track] of [['#track=' + b64url(loop), loop], ['#track=A', null]]) {
@@ -179,7 +167,7 @@ test('addresses that cannot be used say so and load nothing else; a changed addr
 
 test('a file over 32 KB gets no link; a file that is not text gets the check\'s finding', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'gridrace-files-'));
-  const page = await openPage(browser, site, '?example=small');
+  const page = await openPage(web, '?example=small');
   await framePainted(page);
   const big = Buffer.concat(Array(600).fill(example('field').subarray(0, 102)));
   assert.ok(big.length > 32 * 1024);
@@ -210,9 +198,9 @@ test('a file over 32 KB gets no link; a file that is not text gets the check\'s 
 });
 
 test('the last track is kept across a reload, Back returns to the example, Copy link copies the link', async () => {
-  await browser.defaultBrowserContext().overridePermissions(site.url.replace(/\/$/, ''),
+  await web.browser.defaultBrowserContext().overridePermissions(web.site.url.replace(/\/$/, ''),
                                                           ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-  const page = await openPage(browser, site, '?example=small');
+  const page = await openPage(web, '?example=small');
   await statusIs(page, 'waiting');
   assert.equal(await page.$eval('#revert', (b) => b.hidden), true);
   // A wall cell more at the end.
@@ -225,7 +213,7 @@ test('the last track is kept across a reload, Back returns to the example, Copy 
   assert.equal(await page.$eval('#track-text', (e) => e.value), edited);
   assert.equal(await page.$eval('#revert', (b) => !b.hidden && b.textContent), 'Back to the example small');
   // The same address opened anew is the example as shipped.
-  const fresh = await openPage(browser, site, '?example=small');
+  const fresh = await openPage(web, '?example=small');
   await framePainted(fresh);
   assert.equal(await fresh.$eval('#track-text', (e) => e.value), small.toString('latin1').replace(/\r\n/g, '\n'));
   await closePage(fresh);
@@ -239,12 +227,12 @@ test('the last track is kept across a reload, Back returns to the example, Copy 
   await page.click('#copy-link');
   await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
   assert.equal(await page.$eval('#notice', (n) => n.textContent), 'The link to this track is copied.');
-  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), site.url + '?example=small');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), web.site.url + '?example=small');
   await closePage(page);
 });
 
 test('a track that cannot be kept for the next visit says so, and is kept once it can be', async () => {
-  const page = await openPage(browser, site, '?example=small');
+  const page = await openPage(web, '?example=small');
   await statusIs(page, 'waiting');
   // The page's storage full to the last character that the browser takes.
   await page.evaluate(() => {
@@ -278,7 +266,7 @@ test('a run that stops says in words what its exit code means', async () => {
       meaning: /^Run-time error 201 \(range check error\) at HasOpenNeighbour \(neighbour cell index\)\. Likely cause: the search reached a cell on the track's first row or first column/ },
   ];
   for (const c of cases) {
-    const page = await openPage(browser, site, `?example=${c.name}`);
+    const page = await openPage(web, `?example=${c.name}`);
     await runEnded(page);
     await statusIs(page, 'ended');
     assert.equal(await page.$eval('#status', (s) => s.textContent), c.status);
@@ -288,7 +276,7 @@ test('a run that stops says in words what its exit code means', async () => {
 });
 
 test('Draw mode paints a track in the program\'s geometry and colours, and Run runs it to a route', async () => {
-  const page = await openPage(browser, site, '?example=small');
+  const page = await openPage(web, '?example=small');
   await statusIs(page, 'waiting');
   await page.click('#draw');
   await statusIs(page, 'drawing');
@@ -342,9 +330,9 @@ test('Draw mode paints a track in the program\'s geometry and colours, and Run r
   await closePage(page);
 });
 
-test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it and in Draw mode, in both schemes', async () => {
+test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it, in Draw mode and in Drive mode, in both schemes', async () => {
   for (const scheme of ['light', 'dark']) {
-    const page = await openPage(browser, site, '?example=loop',
+    const page = await openPage(web, '?example=loop',
                                 (p) => p.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]));
     await statusIs(page, 'waiting');
     assert.deepEqual(await axeViolations(page), [], `${scheme}, before the run`);
@@ -358,6 +346,91 @@ test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it an
     await page.click('#draw');
     await statusIs(page, 'drawing');
     assert.deepEqual(await axeViolations(page), [], `${scheme}, in Draw mode`);
+    await page.click('#drive');
+    await statusIs(page, 'driving');
+    await page.waitForFunction(() => [...document.querySelectorAll('#pad button')].some((b) => !b.disabled));
+    await page.click('#details summary');
+    assert.deepEqual(await axeViolations(page), [], `${scheme}, in Drive mode with the details open`);
     await closePage(page);
   }
+});
+
+test('the gallery shows every example and shared track; a choice runs it', async () => {
+  const maze = readFileSync(join(setting('GRIDRACE_SOURCE'), 'tests', 'data', 'tracks', 'maze.txt'));
+  const page = await openPage(web, '?example=small');
+  await statusIs(page, 'waiting');
+  await page.waitForSelector('#gallery [data-track="maze"]');
+  const cards = await page.$$eval('#gallery button', (bs) => bs.map((b) => [b.dataset.track, b.getAttribute('aria-pressed'), b.textContent]));
+  assert.deepEqual(cards.map(([name]) => name), ['alley', 'corner', 'edge', 'field', 'loop', 'pen', 'small', 'twist', 'barto_big', 'maze', 'ring5']);
+  assert.deepEqual(cards.filter(([, pressed]) => pressed === 'true').map(([name]) => name), ['small']);
+  assert.match(cards.find(([name]) => name === 'maze')[2], /^maze31 × 32from koehlma\/momba$/);
+  const runs = await runsStarted(page);
+  await page.click('#gallery [data-track="maze"]');
+  await runPainted(page, runs);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  assert.equal(await page.$eval('#track-text', (e) => e.value), maze.toString('latin1').replace(/\r\n/g, '\n'));
+  assert.equal(await page.$eval('#gallery [data-track="maze"]', (b) => b.getAttribute('aria-pressed')), 'true');
+  await checkShows(page, runNative(maze, ['--check']).stdout);
+  assert.equal((await (await page.goto(web.site.url + 'THIRD-PARTY.txt')).text()).includes('koehlma/momba'), true);
+  await closePage(page);
+});
+
+test('Draw mode: a rectangle and a line, undo and redo by key and button, a new size that keeps them, the findings at the cells', async () => {
+  const page = await openPage(web, '?example=small');
+  await statusIs(page, 'waiting');
+  await page.click('#draw');
+  await statusIs(page, 'drawing');
+  await page.$eval('#draw-rows', (e) => { e.value = '6'; });
+  await page.$eval('#draw-cols', (e) => { e.value = '9'; });
+  await page.click('#draw-new');
+  const text = async () => (await page.$eval('#track-text', (e) => e.value)).split('\n').filter(Boolean);
+  const box = await (await page.$('#screen')).boundingBox();
+  const at = (row, col) => ({ x: box.x + ((col - 1) * 54 + 27) * box.width / 640,
+                              y: box.y + ((row - 1) * 54 + 27) * box.height / 480 });
+  const shape = async (tool, brush, from, to) => {
+    await page.click('#tool-' + tool);
+    await page.evaluate((ch) => document.getElementById('brush-' + ch).click(), brush);
+    await page.mouse.move(at(...from).x, at(...from).y);
+    await page.mouse.down();
+    await page.mouse.move(at(...to).x, at(...to).y, { steps: 6 });
+    await page.mouse.up();
+  };
+  const fresh = ['XXXXXXXXX', 'X.......X', 'X.......X', 'X.......X', 'X.......X', 'XXXXXXXXX'];
+  const boxed = ['XXXXXXXXX', 'XXXX....X', 'XX.X....X', 'XXXX....X', 'X.......X', 'XXXXXXXXX'];
+  const lined = ['XXXXXXXXX', 'XXXX.:..X', 'XX.X..:.X', 'XXXX...:X', 'X.......X', 'XXXXXXXXX'];
+  await shape('rect', 'X', [2, 2], [4, 4]);
+  assert.deepEqual(await text(), boxed);
+  await shape('line', ':', [2, 6], [4, 8]);
+  assert.deepEqual(await text(), lined);
+  await page.focus('#screen');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Control');
+  assert.deepEqual(await text(), boxed);
+  await page.click('#draw-redo');
+  assert.deepEqual(await text(), lined);
+  await page.click('#draw-undo');
+  await page.click('#draw-undo');
+  assert.deepEqual(await text(), fresh);
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  assert.deepEqual(await text(), boxed);
+  // Two columns more: the drawing stays, a wall closes the new edge.
+  await page.$eval('#draw-cols', (e) => {
+    e.value = '11';
+    e.dispatchEvent(new Event('change'));
+  });
+  assert.deepEqual(await text(), boxed.map((line, r) => line + (r === 0 || r === 5 ? 'XX' : '.X')));
+  // Neither start nor finish: the check's finding is at its cell, in the list and on the map.
+  const bytes = Buffer.from((await text()).join('\r\n') + '\r\n', 'latin1');
+  await checkShows(page, runNative(bytes, ['--check']).stdout);
+  const finding = /^mapa11\.txt:(\d+):(\d+): error: (.*)$/m.exec(runNative(bytes, ['--check']).stdout);
+  assert.ok(finding);
+  assert.equal(await page.$eval('#draw-findings li.error', (li) => li.textContent),
+               `Row ${finding[1]}, column ${finding[2]}: error: ${finding[3]}`);
+  assert.equal(await page.$eval('#grid-lines', (c) => !c.hidden && c.getBoundingClientRect().width), box.width);
+  await closePage(page);
 });

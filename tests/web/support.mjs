@@ -6,6 +6,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { delimiter, extname, join, normalize, sep } from 'node:path';
 import { inflateSync } from 'node:zlib';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 export const ScreenWidth = 640;
@@ -28,6 +29,7 @@ export function setting(name) {
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.json': 'application/json', '.txt': 'text/plain',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.svg': 'image/svg+xml',
 };
 
 // Serves `folder` on 127.0.0.1 at a free port; resolves to {url, close}.
@@ -47,7 +49,11 @@ export function serve(folder) {
     server.listen(0, '127.0.0.1', () => {
       resolve({
         url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((r) => server.close(r)),
+        // Open connections too, so that nothing more is served once it has resolved.
+        close: () => new Promise((r) => {
+          server.close(r);
+          server.closeAllConnections();
+        }),
       });
     });
   });
@@ -204,9 +210,26 @@ export function screenDifference(got, want) {
 
 // ---- The page ----
 
-// Opens the page at `address` (relative to the site) in a new tab, after `setup(page)` (the
-// viewport, say) when given. Errors on the page fail the test that closes it with `closePage`.
-export async function openPage(browser, site, address, setup) {
+// The site on a local server and one chromium, for all the tests of a file: called once at its
+// top level. The object it returns has them as `site` and `browser` while the tests run.
+export function useSite() {
+  const web = { site: null, browser: null };
+  before(async () => {
+    web.site = await serve(setting('GRIDRACE_SITE'));
+    web.browser = await launchBrowser();
+  });
+  after(async () => {
+    await web.browser?.close();
+    await web.site?.close();
+  });
+  return web;
+}
+
+// Opens the page at `address` (relative to the site of `web`, from useSite) in a new tab, after
+// `setup(page)` (the viewport, say) when given. Errors on the page fail the test that closes it
+// with `closePage`.
+export async function openPage(web, address, setup) {
+  const { browser, site } = web;
   const page = await browser.newPage();
   if (setup) await setup(page);
   page.errors = [];

@@ -3,24 +3,13 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  canvasIndices, closePage, framePainted, frames, launchBrowser, offeredRoute, openPage, runEnded,
-  runNative, screenCentre, screenDifference, serve, setting, settled, waited, waits,
+  canvasIndices, closePage, framePainted, frames, offeredRoute, openPage, runEnded, runNative, screenCentre, screenDifference, setting, settled, useSite, waited, waits,
 } from './support.mjs';
 
 const loop = readFileSync(join(setting('GRIDRACE_SOURCE'), 'examples', 'loop', 'mapa11.txt'));
-let site;
-let browser;
-
-before(async () => {
-  site = await serve(setting('GRIDRACE_SITE'));
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const web = useSite();
 
 // Turns Watch on at `rate` frames a second: the page starts a watched run of its track.
 async function watchAt(page, rate) {
@@ -37,9 +26,13 @@ test('Watch shows the rounds on the canvas, then traces to the same route and ca
   const want = runNative(loop, ['--headless', '--screenshot', 'screen.png']);
   const watched = runNative(loop, ['--headless', '--watch']);
   const lines = watched.stderr.split('\n').filter(Boolean);
-  const page = await openPage(browser, site, '?example=loop');
+  const page = await openPage(web, '?example=loop');
   await framePainted(page);
+  // The speed and the legend of the search's colours show with Watch only.
+  const shown = () => page.evaluate(() => ['watch-speed', 'legend-watch'].map((id) => !document.getElementById(id).hidden));
+  assert.deepEqual(await shown(), [false, false]);
   await watchAt(page, 30);
+  assert.deepEqual(await shown(), [true, true]);
   // Every frame comes with its caption in the status line, the last one before the trace.
   await page.waitForFunction(() => document.getElementById('status').dataset.state === 'watching');
   const seen = new Set();
@@ -77,7 +70,7 @@ test('Watch shows the rounds on the canvas, then traces to the same route and ca
 });
 
 test('End while the frames are shown ends the run at once, without a route file', async () => {
-  const page = await openPage(browser, site, '?example=twist');
+  const page = await openPage(web, '?example=twist');
   await framePainted(page);
   await watchAt(page, 1); // a minute of rounds
   await page.waitForFunction(() => /round 1:/.test(document.getElementById('status').textContent));

@@ -46,6 +46,8 @@ void gridrace_web_mark(int x0, int y0, int x1, int y1);
 int gridrace_web_key(int peek);
 // What a read of the buttons reports to the program, for the page's account of the run.
 void gridrace_web_read(int buttons);
+// The drive's state for the page's controls (see WebScreen::ReportDrive).
+void gridrace_web_drive(const char* keys, const char* steps);
 }
 
 namespace gridrace {
@@ -201,6 +203,10 @@ void WebScreen::AwaitTraceFrame() {
     nextTraceRead_ = std::max(nextTraceRead_, now) + 1000.0 / gridrace_web_rate();
 }
 
+void WebScreen::ReportDrive(const std::string& keys, const std::string& steps) {
+    gridrace_web_drive(keys.c_str(), steps.c_str());
+}
+
 void WebScreen::ShowFinal() {
     if (kernel_ != nullptr) {
         gridrace_web_show_now();
@@ -214,10 +220,12 @@ void WebScreen::ShowIfChanged() {
 }
 
 void WebScreen::WatchRouteFile() {
-    if (!routeOffered_ && routeClosed_.Closed()) {
-        routeOffered_ = true;
+    // Each time: a drive that is undone after its finish empties the file and writes it again.
+    const bool closed = routeClosed_.Closed();
+    if (closed && !routeOffered_) {
         gridrace_web_route_closed();
     }
+    routeOffered_ = closed;
 }
 
 }  // namespace gridrace

@@ -20,6 +20,7 @@
 // quarter of a second.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/dos_file.hpp"
@@ -64,6 +65,10 @@ public:
     // right button or the page's end of the run ending the race meanwhile.
     bool ShowStep(std::string_view caption) override;
 
+    // Tells the page the drive's state: the keypad keys ('1' to '9') whose command has an
+    // outcome now, and the steps so far as the lines of a moves script.
+    void ReportDrive(const std::string& keys, const std::string& steps);
+
     // Paints the screen as it stands now, once the program ends: whatever it drew after its
     // last read of the buttons (before a stop, say) is shown too.
     void ShowFinal();
@@ -74,7 +79,7 @@ private:
     bool SleepUntil(double until, bool frame);
     // Asks the page to paint at its next frame if a pixel was drawn since the last time.
     void ShowIfChanged();
-    // Tells the page once when the route file has been written and closed.
+    // Tells the page when the route file has been written and closed, each time it is.
     void WatchRouteFile();
 
     CloseWatch routeClosed_;

@@ -3,8 +3,9 @@
 //
 // What the page gives the instance: `canvas`, the <canvas> to draw on, and optionally
 // `onRouteClosed`, called once the route file has been written and closed, `onRead(buttons)`,
-// called with what every read of the buttons reports to the program, and `onWait()`, called
-// whenever a read waits for the pointer or the keys. What the instance gives the page:
+// called with what every read of the buttons reports to the program, `onWait()`, called
+// whenever a read waits for the pointer or the keys, and `onDrive({keys, steps})`, called with
+// the drive's state each time it changes (see WebScreen::ReportDrive). What the instance gives the page:
 // `endProgram()`, the End button (as the right button, for good), and `pressKey(code)`, a key
 // pressed by one of the page's own controls (its character code).
 //
@@ -108,8 +109,13 @@ mergeInto(LibraryManager.library, {
     pointer: function(e) {
       var canvas = WebScreen.canvas;
       if (e.type === 'pointerdown') {
-        // The release then comes here even when it happens off the canvas.
-        canvas.setPointerCapture(e.pointerId);
+        // The release then comes here even when it happens off the canvas. (A press that the
+        // page hands on once its pointer is up, a tap while zoomed, can no longer be captured.)
+        try {
+          canvas.setPointerCapture(e.pointerId);
+        } catch (error) {
+          // nothing to capture
+        }
         e.preventDefault();
         // Kept from the mouse events that would have given it the focus: the keys go to it.
         canvas.focus({preventScroll: true});
@@ -331,5 +337,9 @@ mergeInto(LibraryManager.library, {
 
   gridrace_web_read: function(buttons) {
     if (Module['onRead']) Module['onRead'](buttons);
+  },
+
+  gridrace_web_drive: function(keys, steps) {
+    if (Module['onDrive']) Module['onDrive']({keys: UTF8ToString(keys), steps: UTF8ToString(steps)});
   },
 });
