@@ -22,23 +22,36 @@ endfunction()
 set(GRIDRACE_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/gridrace.1.gz)
 gridrace_gzip(${PROJECT_SOURCE_DIR}/doc/gridrace.1 ${GRIDRACE_MAN_PAGE})
 
-# The documentation folder: the README, the changelogs (the project's own and the package's), the
+# The documentation folder: the user guide, the changelogs (the project's own and the package's), the
 # copyright in Debian's machine-readable form and the notices of the test tracks' sources.
 set(GRIDRACE_DEBIAN_VERSION ${PROJECT_VERSION}-1)
 set(GRIDRACE_DEBIAN_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian)
 configure_file(${PROJECT_SOURCE_DIR}/share/debian/changelog.in ${GRIDRACE_DEBIAN_CHANGELOG} @ONLY)
 gridrace_gzip(${GRIDRACE_DEBIAN_CHANGELOG} ${GRIDRACE_DEBIAN_CHANGELOG}.gz)
 gridrace_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+# The user guide, not the README, which is for the source: compressed, as Debian compresses
+# documents of more than 4 KB, with the picture it shows beside it.
+gridrace_gzip(${PROJECT_SOURCE_DIR}/doc/user-guide.md
+              ${CMAKE_CURRENT_BINARY_DIR}/debian/user-guide.md.gz)
 add_custom_target(gridrace_compressed_docs ALL
                   DEPENDS ${GRIDRACE_MAN_PAGE} ${GRIDRACE_DEBIAN_CHANGELOG}.gz
-                          ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+                          ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+                          ${CMAKE_CURRENT_BINARY_DIR}/debian/user-guide.md.gz)
 set(GRIDRACE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/gridrace)
 install(FILES ${GRIDRACE_DEBIAN_CHANGELOG}.gz ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-              ${PROJECT_SOURCE_DIR}/share/debian/copyright ${PROJECT_SOURCE_DIR}/README.md
-              ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
+              ${CMAKE_CURRENT_BINARY_DIR}/debian/user-guide.md.gz
+              ${PROJECT_SOURCE_DIR}/doc/twist-drive.png
+              ${PROJECT_SOURCE_DIR}/share/debian/copyright ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
         DESTINATION ${GRIDRACE_DOC_DIR})
 
 install(FILES ${GRIDRACE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The shell completions, where Debian's bash, zsh and fish look for those of packages.
+install(FILES ${PROJECT_SOURCE_DIR}/share/completions/gridrace.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME gridrace)
+install(FILES ${PROJECT_SOURCE_DIR}/share/completions/_gridrace
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${PROJECT_SOURCE_DIR}/share/completions/gridrace.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${PROJECT_SOURCE_DIR}/share/gridrace.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The icon in the hicolor theme, drawn as an SVG and at the sizes of share/icons.

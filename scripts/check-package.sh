@@ -2,8 +2,10 @@
 # Builds the program as a Debian package build does, with Debian's own build flags
 # (dpkg-buildflags, build type None) and every warning an error, then makes the Debian package
 # from it, has lintian judge it (no error, no warning), installs it, validates its desktop entry
-# and AppStream metainfo, looks for its icons and documentation, runs the installed program on
-# an installed example track, headless and in a window on an Xvfb server of its own traced with
+# and AppStream metainfo, looks for its icons, its documentation (the user guide, not the
+# README) and its shell completions (bash's loader must find its own), runs the installed program
+# on an installed example track, by its folder and by its name (--example), headless, and in a
+# window on an Xvfb server of its own traced with
 # the mouse (the window showing the program's icon), and compares each route with the expected
 # one; checks that on Wayland the window's app ID names the desktop entry; then removes the
 # package.
@@ -60,9 +62,23 @@ for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
         fail "no $size icon $icon in the hicolor theme"
 done
 [ -f /usr/share/icons/hicolor/scalable/apps/$icon.svg ] || fail "no scalable icon $icon"
-for doc in copyright changelog.Debian.gz changelog.gz README.md THIRD-PARTY.md; do
+for doc in copyright changelog.Debian.gz changelog.gz user-guide.md.gz THIRD-PARTY.md; do
     [ -f /usr/share/doc/gridrace/$doc ] || fail "no $doc in /usr/share/doc/gridrace"
 done
+# The user guide, not the README of the source.
+[ ! -e /usr/share/doc/gridrace/README.md ] || fail "the developer README is in the package"
+zcat /usr/share/doc/gridrace/user-guide.md.gz | grep -q '^# gridrace user guide' ||
+    fail "the user guide in the package is not the user guide"
+
+# The shell completions where the shells look: bash's loader finds it by the command's name.
+for completion in bash-completion/completions/gridrace zsh/vendor-completions/_gridrace \
+    fish/vendor_completions.d/gridrace.fish; do
+    [ -f "/usr/share/$completion" ] || fail "no shell completion /usr/share/$completion"
+done
+# (The loader ends with 124, which asks bash to try the completion again.)
+bash -c '. /usr/share/bash-completion/bash_completion; _completion_loader gridrace
+    complete -p gridrace' 2>/dev/null | grep -q -- '-F _gridrace gridrace$' ||
+    fail "bash does not load the completion for gridrace"
 
 example=/usr/share/gridrace/examples/loop
 run="$(mktemp -d "${TMPDIR:-/tmp}/gridrace-package.XXXXXX")"
@@ -71,6 +87,14 @@ code=0
 (cd "$run" && /usr/bin/gridrace --headless) || code=$?
 [ "$code" -eq 0 ] || fail "headless run of $example ended with $code"
 cmp "$run/vystup.out" "$example/vystup.out" || fail "route of $example differs from the expected one"
+# The installed program finds the installed examples by their names.
+/usr/bin/gridrace --example | grep -qx '  loop' || fail "gridrace --example does not list loop"
+rm -f "$run/vystup.out" "$run/mapa11.txt"
+code=0
+(cd "$run" && /usr/bin/gridrace --headless --example loop) || code=$?
+[ "$code" -eq 0 ] || fail "headless run of --example loop ended with $code"
+cmp "$run/vystup.out" "$example/vystup.out" || fail "route of --example loop differs from the expected one"
+cp "$example/mapa11.txt" "$run/"
 
 # In a window: hold the left button until the route is written, then the right button ends it.
 xvfb=""

@@ -68,7 +68,8 @@ x86_64-w64-mingw32-objdump -p "$exe" | grep -q '^Time/Date[[:space:]]*Thu Jan  1
 for dll in $(x86_64-w64-mingw32-objdump -p "$folder/gridrace.exe" | sed -n 's/^\tDLL Name: //p'); do
     case "$(echo "$dll" | tr '[:upper:]' '[:lower:]')" in
         kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | shell32.dll | ole32.dll | \
-        oleaut32.dll | imm32.dll | version.dll | winmm.dll | setupapi.dll | msvcrt.dll) ;;
+        oleaut32.dll | imm32.dll | version.dll | winmm.dll | setupapi.dll | msvcrt.dll | \
+        comdlg32.dll) ;;
         *) fail "gridrace.exe imports $dll, which is not one of Windows' own DLLs" ;;
     esac
 done
@@ -145,16 +146,16 @@ for file in снимок.png スクリーン.png; do
 done
 grep -q 'трасса.txt: route' "$scratch/names/windows/check.out" || fail "the Windows program did not check трасса.txt"
 
-# Started in a console of its own, as from Explorer, where there is no mapa11.txt: the stop shows
-# its message box, and the program ends with the stop's exit code once OK is clicked. Started from
-# a console it shares (a command prompt), it ends at once.
+# Started in a console of its own, as from Explorer, on a track file that is not there: the stop
+# shows its message box, and the program ends with the stop's exit code once OK is clicked.
+# Started from a console it shares (a command prompt), it ends at once.
 read -r display xvfb <"$prefix.session"
 mkdir -p "$scratch/alone"
 (
     cd "$scratch/alone"
     code=0
     DISPLAY="$display" timeout -s KILL 60 sh "$wine" "$prefix" run start /wait /unix "$exe" \
-        >stdout 2>/dev/null || code=$?
+        missing.txt >stdout 2>/dev/null || code=$?
     echo "$code" >exit-code
 ) &
 starter=$!
@@ -170,8 +171,29 @@ wait "$starter" || true
 [ "$(cat "$scratch/alone/exit-code" 2>/dev/null)" = 2 ] ||
     fail "in a console of its own the stop ended with $(cat "$scratch/alone/exit-code" 2>/dev/null), not 2"
 code=0
-(cd "$scratch/alone" && DISPLAY="$display" timeout -s KILL 30 sh "$wine" "$prefix" run cmd /c "Z:$exe" >stdout) || code=$?
+(cd "$scratch/alone" && DISPLAY="$display" timeout -s KILL 30 sh "$wine" "$prefix" run cmd /c "Z:$exe" missing.txt >stdout) || code=$?
 [ "$code" -eq 2 ] || fail "from a command prompt the stop ended with $code, not 2"
+
+# Double-clicked where there is no track at all, it offers the examples in a message box of
+# buttons; Quit, the bottom one, ends it at once, exit code 0.
+(
+    cd "$scratch/alone"
+    code=0
+    DISPLAY="$display" timeout -s KILL 60 sh "$wine" "$prefix" run start /wait /unix "$exe" \
+        >stdout 2>/dev/null || code=$?
+    echo "$code" >exit-code
+) &
+starter=$!
+if box="$(DISPLAY="$display" timeout 30 xdotool search --sync --name '^gridrace$' | head -n 1)" &&
+    [ -n "$box" ]; then
+    eval "$(DISPLAY="$display" xdotool getwindowgeometry --shell "$box")"
+    DISPLAY="$display" xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
+else
+    fail "double-clicked without a track, the program offered no examples"
+fi
+wait "$starter" || true
+[ "$(cat "$scratch/alone/exit-code" 2>/dev/null)" = 0 ] ||
+    fail "the offer of the examples ended with $(cat "$scratch/alone/exit-code" 2>/dev/null), not 0"
 [ "$status" -eq 0 ] &&
-    echo "check-windows-package: $name.zip packs the same twice and is one standalone folder; its $runs examples and file names in any script end under Wine as on Linux; a stop in a console of its own shows its box"
+    echo "check-windows-package: $name.zip packs the same twice and is one standalone folder; its $runs examples and file names in any script end under Wine as on Linux; a stop in a console of its own shows its box, and without a track the examples are offered"
 exit "$status"

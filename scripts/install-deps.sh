@@ -15,6 +15,7 @@ packages="
   clang libclang-rt-14-dev
   dpkg-dev file desktop-file-utils time hyperfine
   lintian appstream librsvg2-bin icoutils
+  mandoc groff-base bash-completion zsh fish
 "
 windows=no
 for edition in "$@"; do

@@ -51,11 +51,12 @@ const std::string kNulEnd =
     "201): a line of the track is longer than 101 characters or the track has more than 101 "
     "lines (a file with LF line ends reads as one long line)\n";
 
-// Waits until the program has opened its mouse file, a named pipe, and reads it; writes a line
-// and sends `signal` while it waits for the next. The pipe is closed a little later, so that a
-// program that did not take the signal would read to its end and run on.
-std::function<void(const std::string&, int)> SignalWhileWaiting(int signal) {
-    return [signal](const std::string& dir, int pid) {
+// Waits until the program has opened its mouse or moves file, a named pipe, and reads it; writes
+// `line` and sends `signal` while it waits for the next. The pipe is closed a little later, so
+// that a program that did not take the signal would read to its end and run on.
+std::function<void(const std::string&, int)> SignalWhileWaiting(int signal,
+                                                                std::string line = "1\n") {
+    return [signal, line](const std::string& dir, int pid) {
         int fd = -1;
         for (int tries = 0; fd < 0 && tries < 60000; ++tries) {
             fd = ::open((dir + "/buttons").c_str(), O_WRONLY | O_NONBLOCK);
@@ -64,7 +65,7 @@ std::function<void(const std::string&, int)> SignalWhileWaiting(int signal) {
             }
         }
         ASSERT_GE(fd, 0) << "the program never opened its mouse file";
-        EXPECT_EQ(::write(fd, "1\n", 2), 2);
+        EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(::kill(pid, signal), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -157,6 +158,16 @@ TEST(BoundedInputs, EachEndsAtOnceWithItsOutcome) {
          0, "", "", "", {}, SignalWhileWaiting(SIGINT)},
         {"SIGHUP while waiting for the mouse file", withPipe, {"--headless", "--mouse", "buttons"},
          0, "", "", "", {}, SignalWhileWaiting(SIGHUP)},
+        // The signal, come while the steps were read, ends the drive and the race before their
+        // first step, the steps read before it untaken.
+        {"SIGTERM while a drive waits for its moves file", withPipe,
+         {"--drive", "--headless", "--moves", "buttons"}, 0, "",
+         "gridrace: driving: 0 moves, 0 crashes\n", "", {}, SignalWhileWaiting(SIGTERM, "1,1\n")},
+        {"SIGTERM while a race waits for its moves file", withPipe,
+         {"--race", "you,exact", "--headless", "--moves", "buttons"}, 0, "",
+         "gridrace: did not finish: car 1 (you): 0 turns, 0 crashes\n"
+         "gridrace: did not finish: car 2 (exact): 0 turns, 0 crashes\n",
+         "", {}, SignalWhileWaiting(SIGTERM, "1,1\n")},
         {"a route file in a folder that is not there",
          [](const test::TempDir& d) {
              test::WriteFile(d / "mapa11.txt", kMapA);

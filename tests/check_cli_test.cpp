@@ -241,9 +241,10 @@ TEST(StopHint, OnStandardErrorAfterAStopTheTrackCaused) {
     }
 
     // A stop that the track did not cause gets no hint.
-    test::TempDir empty;
-    test::ProcessResult r = RunGridrace({"--headless"}, empty.Path());
-    EXPECT_EQ(r.out, "Runtime error 002 at main program (open map file).\r\n");
+    test::TempDir unreadable;
+    std::filesystem::create_directory(unreadable / "mapa11.txt");
+    test::ProcessResult r = RunGridrace({"--headless"}, unreadable.Path());
+    EXPECT_EQ(r.out, "Runtime error 005 at main program (open map file).\r\n");
     EXPECT_EQ(r.err, "");
 }
 

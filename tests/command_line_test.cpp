@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "test_support.hpp"
@@ -30,7 +31,9 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
     };
     const Case cases[] = {
         {{"--frobnicate"}, "unknown argument '--frobnicate'"},
-        {{"mapa11.txt"}, "unknown argument 'mapa11.txt'"},
+        {{"a.txt", "b.txt"}, "one track only, not 'a.txt' and 'b.txt'"},
+        {{"a.txt", "--example", "small"}, "a track and --example cannot be used together"},
+        {{"--check", "a.txt", "b.txt"}, "--check takes one track"},
         {{"--headless", "--mouse"}, "option --mouse needs a file name"},
         {{"--headless", "--screenshot"}, "option --screenshot needs a file name"},
         {{"--mouse", "good.mouse"}, "--mouse needs --headless"},
@@ -55,7 +58,6 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--watch=241"}, "not '241'"},
         {{"--watch=12fps"}, "not '12fps'"},
         {{"--watch="}, "not ''"},
-        {{"--watch", "12"}, "unknown argument '12'"},
         {{"--check", "--watch"}, "--check takes no other option"},
         {{"--drive", "--watch"}, "--watch cannot be used with --drive"},
         {{"--headless", "--watch", "--frames"}, "option --frames needs a folder name"},
@@ -65,6 +67,25 @@ TEST(CommandLine, UsageErrorsExit64BeforeAnythingIsOpened) {
         {{"--headless", "--watch", "--frames", "good.mouse"}, "'good.mouse' is no folder"},
         {{"--headless", "--watch", "--frames", "old-frames"},
          "--frames: 'old-frames' holds frames already ('Frame-0007.PNG')"},
+        {{"--race"}, "option --race needs a list of drivers"},
+        {{"--race", ""}, "--race needs 1 to 4 drivers"},
+        {{"--race", "you,,exact"}, "--race needs 1 to 4 drivers"},
+        {{"--race", "you,"}, "--race needs 1 to 4 drivers"},
+        {{"--race", "you,robot"}, "--race: unknown driver 'robot'"},
+        {{"--race", "Exact"}, "--race: unknown driver 'Exact'"},
+        {{"--race", "you,exact,good,novice,you"}, "--race takes at most 4 drivers"},
+        {{"--race", "exact", "--drive"}, "--race cannot be used with --drive"},
+        {{"--race", "exact", "--shortest"}, "--race cannot be used with --shortest"},
+        {{"--watch", "--race", "exact"}, "--race cannot be used with --watch"},
+        {{"--race", "exact", "--headless", "--mouse", "good.mouse"},
+         "--race cannot be used with --mouse"},
+        {{"--check", "--race", "exact"}, "--check takes no other option"},
+        {{"--seed", "3"}, "--seed needs --race"},
+        {{"--race", "exact", "--seed"}, "option --seed needs a number"},
+        {{"--race", "exact", "--seed", "-1"}, "--seed takes a number from 0 to"},
+        {{"--race", "exact", "--seed", "18446744073709551616"}, "not '18446744073709551616'"},
+        {{"--race", "exact", "--seed", "0x10"}, "not '0x10'"},
+        {{"--race", "you", "--moves", "bad.moves"}, "--moves needs --headless"},
     };
     // No map file in the folder: a run that got as far as the program would stop with 2.
     const auto before = test::DirectoryEntries(dir.Path());
@@ -89,6 +110,18 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_NE(help.out.find("--shortest"), std::string::npos);
     EXPECT_NE(help.out.find("--drive"), std::string::npos);
     EXPECT_NE(help.out.find("--moves"), std::string::npos);
+    EXPECT_NE(help.out.find("--race"), std::string::npos);
+    EXPECT_NE(help.out.find("--seed"), std::string::npos);
+    EXPECT_NE(help.out.find("--fit"), std::string::npos);
+    // No usage offers what is refused: a drive or a race is never watched.
+    EXPECT_EQ(help.out.find("--drive --watch"), std::string::npos);
+    EXPECT_NE(help.out.find("--example NAME"), std::string::npos);
+    EXPECT_NE(help.out.find("\nSee gridrace(1)"), std::string::npos);
+    // A terminal of 80 columns shows every line whole.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
     EXPECT_TRUE(test::DirectoryEntries(dir.Path()).empty());
 }
 
@@ -96,31 +129,98 @@ TEST(CommandLine, MapFileFailures) {
     struct Case {
         const char* name;
         std::function<void(const test::TempDir&)> prepare;
+        std::vector<std::string> args;
         std::string out;
         int exitCode;
+        std::string err;  // the start of standard error
     };
+    const std::string missing = "Runtime error 002 at main program (open map file).\r\n";
     const Case cases[] = {
-        {"no map file", [](const test::TempDir&) {},
-         "Runtime error 002 at main program (open map file).\r\n", 2},
+        // Standard output as ever; standard error says what to do.
+        {"no map file", [](const test::TempDir&) {}, {}, missing, 2,
+         "gridrace: no track mapa11.txt in this folder; name one (gridrace TRACK) or try an "
+         "example (gridrace --example twist --drive)\n"},
+        {"no track file", [](const test::TempDir&) {}, {"missing.txt"}, missing, 2,
+         "gridrace: no track file 'missing.txt'\n"},
+        {"no folder of the track", [](const test::TempDir&) {}, {"nowhere/track.txt"},
+         "Runtime error 003 at main program (open map file).\r\n", 3,
+         "gridrace: no track file 'nowhere/track.txt'\n"},
         {"the map file is a directory",
-         [](const test::TempDir& d) { std::filesystem::create_directory(d / "mapa11.txt"); },
-         "Runtime error 005 at main program (open map file).\r\n", 5},
+         [](const test::TempDir& d) { std::filesystem::create_directory(d / "mapa11.txt"); }, {},
+         "Runtime error 005 at main program (open map file).\r\n", 5, ""},
         {"102 lines",
          [](const test::TempDir& d) {
              test::WriteFile(d / "mapa11.txt", DosLines(std::vector<std::string>(102, "XS")));
          },
-         "Runtime error 201 at LoadMap (map index).\r\n", 201},
+         {}, "Runtime error 201 at LoadMap (map index).\r\n", 201, "gridrace: likely cause: "},
+        // The check that the hint suggests is that of the track read.
+        {"no start in a track named",
+         [](const test::TempDir& d) { test::WriteFile(d / "my track.txt", DosLines({"XXX"})); },
+         {"my track.txt"}, "Runtime error 201 at main program (start cell index).\r\n", 201,
+         "gridrace: likely cause: the track has no start 'S'; run 'gridrace --check \"my "
+         "track.txt\"' for details\n"},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
         c.prepare(dir);
-        test::ProcessResult r = RunGridrace({"--headless"}, dir.Path());
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--headless");
+        test::ProcessResult r = RunGridrace(args, dir.Path());
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
-        // A track too big for the grid gets a hint on standard error; the others get nothing.
-        EXPECT_EQ(r.err.empty(), c.exitCode != 201) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+        EXPECT_EQ(r.err.empty(), c.err.empty()) << c.name << ": " << r.err;
         EXPECT_FALSE(test::FileExists(dir / "vystup.out")) << c.name;
     }
+}
+
+TEST(CommandLine, ATrackOrAnExampleIsReadInPlaceOfTheFolderOne) {
+    const std::string examples = test::SourceDir() + "/examples";
+    test::TempDir dir;
+    // The folder's own track, which none of these runs may read.
+    const std::string own = test::ReadFile(examples + "/loop/mapa11.txt");
+    test::WriteFile(dir / "mapa11.txt", own);
+    test::WriteFile(dir / "small.moves", "1,1\n0,1\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string example;  // whose route is written
+    };
+    const Case cases[] = {
+        {{"--headless", examples + "/small/mapa11.txt"}, "small"},
+        {{"--headless", "--", examples + "/twist/mapa11.txt"}, "twist"},
+        {{"--example", "small", "--headless"}, "small"},
+        {{"--headless", "--shortest", "--example", "corner"}, "corner"},
+        {{"--headless", "--watch", "--example", "small"}, "small"},
+        {{"--drive", "--headless", "--moves", "small.moves", "--example", "small"}, "small"},
+    };
+    for (const Case& c : cases) {
+        test::ProcessResult r = RunGridrace(c.args, dir.Path());
+        EXPECT_EQ(r.exitCode, 0) << c.args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args.back();
+        EXPECT_EQ(test::ReadFile(dir / "vystup.out"),
+                  test::ReadFile(examples + "/" + c.example + "/vystup.out"))
+            << c.args.back();
+        EXPECT_EQ(test::ReadFile(dir / "mapa11.txt"), own);
+        std::filesystem::remove(dir / "vystup.out");
+    }
+    // The check takes its track the same ways.
+    test::ProcessResult check = RunGridrace({"--check", "--example", "alley"}, dir.Path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.out.find("alley"), std::string::npos) << check.out;
+
+    // Without a name, or with one that is none, the examples are listed.
+    test::ProcessResult listed = RunGridrace({"--example"}, dir.Path());
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.out.find("\n  twist\n"), std::string::npos) << listed.out;
+    for (const char* name : {"nope", "..", "twist/mapa11.txt"}) {
+        test::ProcessResult unknown = RunGridrace({"--headless", "--example", name}, dir.Path());
+        EXPECT_EQ(unknown.exitCode, 64) << name;
+        EXPECT_EQ(unknown.out, "") << name;
+        EXPECT_EQ(unknown.err.rfind(std::string("gridrace: no example '") + name + "'\n", 0), 0u)
+            << unknown.err;
+        EXPECT_NE(unknown.err.find("\n  twist\n"), std::string::npos) << unknown.err;
+    }
+    EXPECT_FALSE(test::FileExists(dir / "vystup.out"));
 }
 
 // Linux only: a session without a display.

@@ -16,61 +16,112 @@
 namespace gridrace {
 
 std::string UsageText() {
-    return "Usage: gridrace [--shortest] [--watch[=RATE]] [--fit] [--message-box]\n"
-           "       gridrace --drive [--message-box]\n"
-           "       gridrace [--shortest] [--watch[=RATE]] [--fit] --headless [--mouse FILE]\n"
-           "                [--screenshot OUT.png] [--frames DIR]\n"
-           "       gridrace --drive --headless [--moves FILE] [--screenshot OUT.png]\n"
-           "       gridrace --check [FILE]\n"
-           "       gridrace --help | --version\n"
+    // Within 80 columns; each group is a paragraph of its own, so that options join their group.
+    return "Usage: gridrace [OPTIONS] [TRACK]\n"
+           "       gridrace --example [NAME] [OPTIONS]\n"
+           "       gridrace --check [TRACK]\n"
            "\n"
-           "Reads the track mapa11.txt in the current directory, searches a route for the car,\n"
-           "and lets the mouse trace it: the left button steps back from the finish, the right\n"
-           "button ends. The traced route is painted red and written to vystup.out. When the\n"
-           "search gives up, the exact shortest route is traced instead.\n"
+           "Reads the race track TRACK (mapa11.txt in the current folder when none is\n"
+           "named), draws it, searches a route for the car and lets the mouse trace it:\n"
+           "hold the left button to step back from the finish, press the right button to\n"
+           "end. The route is painted red and written to vystup.out in the current folder.\n"
+           "When the search gives up, the exact shortest route is traced instead.\n"
            "\n"
+           "Running:\n"
+           "  TRACK               the track file to read in place of mapa11.txt\n"
+           "  --example NAME      run the track of the installed example NAME; without a\n"
+           "                      NAME, list the examples\n"
            "  --shortest          trace the exact shortest route; the search does not run\n"
-           "  --drive             drive the car yourself: click one of the marked cells that\n"
-           "                      the next move can reach, or the car's own cell to crash, or\n"
-           "                      press a key of the keypad (7 8 9 / 4 5 6 / 1 2 3: the\n"
-           "                      acceleration as the key lies from 5, which crashes);\n"
-           "                      Backspace or u undoes, g shows the exact route, r starts\n"
-           "                      again. The route is written when the car lands on the\n"
-           "                      finish; the whole track and a panel of figures are shown.\n"
-           "  --moves FILE        the steps of a headless drive, one per line: dvx,dvy (each\n"
-           "                      -1, 0 or 1, not both 0), crash or undo; when they are used\n"
-           "                      up, the right button is pressed.\n"
-           "  --fit               size the squares so that the whole track is on the screen,\n"
-           "                      with a panel beside it that tells what is shown\n"
-           "  --headless          draw on an in-memory screen instead of a window\n"
-           "  --mouse FILE        button states for the headless mouse, one number per line\n"
-           "                      (1 left, 2 right); afterwards the right button is pressed.\n"
-           "                      Without it the left button is held until the route is written.\n"
-           "  --screenshot FILE   write the screen as a PNG when the program ends\n"
-           "  --watch[=RATE]      show how the route is found: a frame for every round of the\n"
-           "                      search and every move count of the exact search, RATE\n"
-           "                      frames a second (1 to 240, default 12); in the window + and -\n"
-           "                      change the rate, space pauses, the right button ends\n"
+           "  -h, --help          show this text\n"
+           "  --version           show the version\n"
            "\n"
-           "In the window F11 switches full screen on and off, Esc or the close button ends.\n"
+           "Driving and racing:\n"
+           "  --drive             drive the car yourself: click one of the marked cells\n"
+           "                      that the next move can reach, or the car's own cell to\n"
+           "                      crash, or press a key of the keypad (7 8 9 / 4 5 6 /\n"
+           "                      1 2 3: the acceleration as the key lies from 5, which\n"
+           "                      crashes); Backspace or u undoes, g shows the exact\n"
+           "                      route, r starts again. The route is written when the\n"
+           "                      car lands on the finish. The whole track is shown, and\n"
+           "                      a panel beside it tells the figures.\n"
+           "  --race DRIVERS      race 1 to 4 cars, one step each in turn; DRIVERS is a\n"
+           "                      comma-separated list of you (at this mouse and keyboard,\n"
+           "                      as in --drive without undo, ghost and r; more than once\n"
+           "                      for people taking turns), exact, good or novice (the\n"
+           "                      computer, best to worst). A move onto another car is a\n"
+           "                      crash. The standings go to standard error, the first\n"
+           "                      you car's route to vystup.out.\n"
+           "  --seed N            seeds the computers' choices in a race (0 to\n"
+           "                      18446744073709551615, default 1)\n"
+           "  --moves FILE        with --headless: the steps of a drive, one a line:\n"
+           "                      dvx,dvy (each -1, 0 or 1, not both 0), crash or undo;\n"
+           "                      when they are used up, the right button is pressed. In\n"
+           "                      a race, the people's steps in turn order (no undo);\n"
+           "                      without it the computers race alone.\n"
+           "\n"
+           "Watching:\n"
+           "  --watch[=RATE]      show how the route is found: a frame for every round of\n"
+           "                      the search and every move count of the exact search,\n"
+           "                      RATE frames a second (1 to 240, default 12); in the\n"
+           "                      window + and - change the rate, space pauses, the right\n"
+           "                      button ends\n"
            "  --frames DIR        with --headless --watch: write every frame as a PNG,\n"
            "                      DIR/frame-0001.png upwards (DIR must exist and hold no\n"
            "                      frames yet)\n"
-           "  --message-box       also show the message of a run-time error stop or of the\n"
-           "                      no-route end in a message box (for runs without a terminal)\n"
-           "  --check [FILE]      tell what is wrong with the track FILE (default mapa11.txt),\n"
-           "                      how the program would end on it and the shortest route the\n"
-           "                      move rules allow; opens no window and writes no file.\n"
-           "                      Exit code 0 when the program would write a route, else 1.\n"
-           "  --help              show this text\n"
-           "  --version           show the version\n";
+           "\n"
+           "Checking:\n"
+           "  --check [FILE]      tell what is wrong with the track FILE (or TRACK, or\n"
+           "                      mapa11.txt), how the program would end on it and the\n"
+           "                      shortest route the move rules allow; opens no window\n"
+           "                      and writes no file\n"
+           "\n"
+           "Output and windows:\n"
+           "  --fit               size the squares so that the whole track is on the\n"
+           "                      screen, with a panel beside it that tells what is shown\n"
+           "                      (always so in a drive and a race)\n"
+           "  --headless          draw on an in-memory screen instead of a window\n"
+           "  --mouse FILE        with --headless: the button states, one number a line\n"
+           "                      (1 left, 2 right); then the right button is pressed.\n"
+           "                      Without it the left button is held until the route is\n"
+           "                      written.\n"
+           "  --screenshot FILE   with --headless: write the screen as a PNG at the end\n"
+           "  --message-box       also show the message of a stop or of the no-route end\n"
+           "                      in a message box (for runs without a terminal)\n"
+           "In the window F11 switches full screen on and off; Esc or the close button\n"
+           "ends, as the right button does.\n"
+           "\n"
+           "Examples:\n"
+           "  gridrace --example twist --drive   drive the example track twist yourself\n"
+           "  gridrace mytrack.txt --watch       watch the search on a track of your own\n"
+           "  gridrace --check mytrack.txt       find out what is wrong with a track\n"
+           "  gridrace --example twist --race you,exact   race the computer\n"
+           "\n"
+           "Exit codes:\n"
+           "  0    normal end: the right button, or the window closed\n"
+           "  1    no window could be opened (no display)\n"
+           "  2    no track file (run-time error 002)\n"
+           "  3    no route exists: the finish cannot be reached\n"
+           "  64   the command line cannot be used\n"
+           "  201  the track does not fit the grid or has no start\n"
+           "  NNN  another run-time error stop, \"Runtime error NNN at ...\"\n"
+           "  With --check: 0 when the program would write a route, 1 when it would not.\n"
+           "\n"
+           "See gridrace(1) for the whole manual.\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     Options opt;
     auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+    bool optionsEnd = false;  // after "--" every argument is a track
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (optionsEnd || !a.starts_with("-") || a == "-") {
+            if (opt.track) {
+                return fail("one track only, not '" + *opt.track + "' and '" + a + "'");
+            }
+            opt.track = a;
+            continue;
+        }
         auto value = [&](std::optional<std::string>& into) -> bool {
             if (i + 1 >= args.size()) {
                 return false;
@@ -78,7 +129,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             into = args[++i];
             return true;
         };
-        if (a == "--headless") {
+        if (a == "--") {
+            optionsEnd = true;
+        } else if (a == "--headless") {
             opt.headless = true;
         } else if (a == "--help" || a == "-h") {
             opt.help = true;
@@ -94,6 +147,30 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             opt.fit = true;
         } else if (a == "--drive") {
             opt.drive = true;
+        } else if (a == "--race") {
+            std::optional<std::string> list;
+            if (!value(list)) {
+                return fail("option --race needs a list of drivers (you, exact, good, novice)");
+            }
+            std::vector<RaceDriver> drivers;
+            std::string error;
+            if (!ParseRaceDrivers(*list, drivers, error)) {
+                return fail(error);
+            }
+            opt.race = std::move(drivers);
+        } else if (a == "--seed") {
+            std::optional<std::string> seed;
+            if (!value(seed)) {
+                return fail("option --seed needs a number");
+            }
+            std::uint64_t seedValue = 0;
+            const char* const last = seed->data() + seed->size();
+            const auto [end, ec] = std::from_chars(seed->data(), last, seedValue);
+            if (seed->empty() || ec != std::errc() || end != last) {
+                return fail("--seed takes a number from 0 to 18446744073709551615, not '" + *seed +
+                            "'");
+            }
+            opt.seed = seedValue;
         } else if (a == "--moves") {
             if (!value(opt.movesFile)) {
                 return fail("option --moves needs a file name");
@@ -120,6 +197,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             opt.check = DefaultCheckFile;
             if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
                 opt.check = args[++i];
+                opt.checkFileGiven = true;
+            }
+        } else if (a == "--example") {
+            opt.example = "";
+            if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
+                opt.example = args[++i];
             }
         } else if (a == "--screenshot") {
             if (!value(opt.screenshot)) {
@@ -132,10 +215,27 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opt.help || opt.version) {
         return ParseResult{opt, {}};
     }
+    if (opt.track && opt.example) {
+        return fail("a track and --example cannot be used together");
+    }
+    // The track to check may be named as for a run, once.
+    if (opt.check && opt.checkFileGiven && (opt.track || opt.example)) {
+        return fail("--check takes one track");
+    }
     if (opt.check && (opt.headless || opt.shortest || opt.mouseFile || opt.screenshot ||
                       opt.messageBox || opt.drive || opt.movesFile || opt.watch || opt.frames ||
-                      opt.fit)) {
+                      opt.fit || opt.race || opt.seed)) {
         return fail("--check takes no other option");
+    }
+    if (opt.race && (opt.drive || opt.shortest || opt.watch || opt.mouseFile)) {
+        return fail(std::string("--race cannot be used with ") +
+                    (opt.drive      ? "--drive"
+                     : opt.shortest ? "--shortest"
+                     : opt.watch    ? "--watch"
+                                    : "--mouse (a headless race takes --moves)"));
+    }
+    if (opt.seed && !opt.race) {
+        return fail("--seed needs --race");
     }
     if (opt.drive && opt.shortest) {
         return fail("--drive and --shortest cannot be used together");
@@ -143,8 +243,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (opt.drive && opt.watch) {
         return fail("--watch cannot be used with --drive (a drive has no search to show)");
     }
-    if (opt.movesFile && !opt.drive) {
-        return fail("--moves needs --drive");
+    if (opt.movesFile && !opt.drive && !opt.race) {
+        return fail("--moves needs --drive or --race");
     }
     if (opt.drive && opt.mouseFile) {
         return fail("--mouse cannot be used with --drive (a headless drive takes --moves)");

@@ -1,12 +1,14 @@
 // The command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "drive/drive.hpp"
 #include "platform/checks.hpp"
+#include "race/race.hpp"
 
 namespace gridrace {
 
@@ -25,6 +27,12 @@ struct Options {
     std::optional<std::string> movesFile;  // the steps of a headless drive
     std::optional<int> watch;              // show the search, at this many frames a second
     std::optional<std::string> frames;  // the folder that a headless watched run writes frames to
+    std::optional<std::vector<RaceDriver>> race;  // the cars race, with these drivers
+    std::optional<std::uint64_t> seed;            // of the computers' numbers in a race
+    std::optional<std::string> track;   // the track to read in place of mapa11.txt
+    // The example whose track is read in place of mapa11.txt; empty: list the examples.
+    std::optional<std::string> example;
+    bool checkFileGiven = false;  // --check was given its FILE
 };
 
 // The track that --check reads when it is given no file.
@@ -53,7 +61,7 @@ struct ScriptedStep {
     DriveCommand command;
 };
 
-// Reads a moves script: one step per line ("dvx,dvy", "crash" or "undo"), blank lines ignored,
+// Reads a moves script (of a drive or a race): one step per line ("dvx,dvy", "crash" or "undo"), blank lines ignored,
 // LF or CR LF line ends. Returns false with `error` set when the file cannot be read or a line
 // is none of these; bounded and ended by a signal as the mouse script is.
 bool ReadMovesScript(const std::string& path, std::vector<ScriptedStep>& steps,

@@ -14,6 +14,15 @@ namespace gridrace {
 // Writes all of `text` to a file descriptor, unbuffered.
 void WriteAll(int fd, const std::string& text);
 
+// What to do when there is no track to read, after the line that says so.
+inline constexpr const char* NoTrackAdvice =
+    "name one (gridrace TRACK) or try an example (gridrace --example twist --drive)";
+
+// The line for standard error after a stop, with its line end, or empty: for a missing track
+// (`track` as the user named it, empty for mapa11.txt) what to do, for a stop that the track
+// caused its likely cause.
+std::string StopHint(const ProgramHalt& halt, const std::string& track);
+
 // Runs the program on `state` and ends the process as the program ends. On the normal end, exit
 // code 0. On a stop (ProgramHalt), its message goes to standard output, a line on the likely
 // cause to standard error when the track caused it, and the process ends with the stop's exit

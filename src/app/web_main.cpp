@@ -1,7 +1,7 @@
 // gridrace in a web page: the program on the page's canvas and pointer, --shortest, --check,
-// and the way the run ends. The page makes one instance of the program per run and hands it the
-// track as mapa11.txt in its in-memory file system; standard output, standard error, the exit
-// code and vystup.out go back to the page.
+// --drive, --race, and the way the run ends. The page makes one instance of the program per run
+// and hands it the track as mapa11.txt in its in-memory file system; standard output, standard
+// error, the exit code and vystup.out go back to the page.
 #include <unistd.h>
 
 #include <cctype>
@@ -135,6 +135,10 @@ int main(int argc, char** argv) {
                                            "browser"};
     } else if (parsed.options && parsed.options->messageBox) {
         parsed = ParseResult{std::nullopt, "--message-box is not available in the browser"};
+    } else if (parsed.options && (parsed.options->example || parsed.options->track)) {
+        parsed = ParseResult{std::nullopt, "the page hands the program its track; --example "
+                                           "and a track on the command line are not available "
+                                           "in the browser"};
     }
     if (!parsed.options) {
         WriteAll(STDERR_FILENO, "gridrace: " + parsed.error + "\n");
@@ -157,15 +161,23 @@ int main(int argc, char** argv) {
     if (opt.watch) {
         screen.SetRate(*opt.watch);
     }
-    Platform platform{kernel, screen, screen, opt.watch ? &screen : nullptr};
+    Platform platform{kernel, screen, screen, opt.watch ? &screen : nullptr, nullptr, &screen};
     ProgramOptions options;
     options.shortest = opt.shortest;
     options.fit = opt.fit;
     options.drive = opt.drive;
+    if (opt.race) {
+        options.race = *opt.race;
+        options.seed = opt.seed.value_or(1);
+    }
+    // The page reads what is going on from standard error: the drive's and the race's lines.
     options.status = [](const std::string& line) {
         WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
         follower.Follow(state, line);
     };
     options.beforeDrive = [](const RaceState& s) { follower.Start(s); };
+    auto say = [](const std::string& line) { WriteAll(STDERR_FILENO, "gridrace: " + line + "\n"); };
+    options.raceStatus = say;
+    options.standing = say;
     RunToEnd(state, platform, [] { screen.ShowFinal(); }, nullptr, options);
 }

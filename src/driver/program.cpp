@@ -43,6 +43,23 @@ void RunDrive(RaceState& s, Platform& platform, const ProgramOptions& options) {
     platform.graphics.LeaveGraphics();
 }
 
+// The race instead of the search and the trace, started as the drive is.
+void RunRace(RaceState& s, Platform& platform, const ProgramOptions& options) {
+    if (options.beforeDrive) {
+        options.beforeDrive(s);
+    }
+    s.curRow = s.start.row;
+    s.curCol = s.start.col;
+    Close(s.textFile, "main program (close map file)");
+    Assign(s.textFile, RouteFileName);
+    Rewrite(s.textFile, "main program (create route file)");
+    auto ignore = [](const std::string&) {};
+    RaceReports reports{options.raceStatus ? options.raceStatus : ignore,
+                        options.standing ? options.standing : ignore};
+    RaceLoop(s, platform, options.race, options.seed, reports);
+    platform.graphics.LeaveGraphics();
+}
+
 // The search, and the exact route where it gives up or is asked for; leaves finish where the
 // trace begins. With `watch`, both searches show their frames, and the map comes back after them.
 TracedRoute FindRoute(RaceState& s, const ProgramOptions& options, SearchWatch* watch,
@@ -94,15 +111,20 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     // The result of start-up is never read: a failure shows at the first pixel drawn.
     platform.graphics.InitGraph(s.graphDriver, s.graphMode, DriverDirectory);
 
-    Assign(s.textFile, MapFileName);
-    Reset(s.textFile, "main program (open map file)");
+    if (options.mapFile.empty()) {
+        Assign(s.textFile, MapFileName);
+        Reset(s.textFile, MapFileOpenSite);
+    } else {
+        ResetPath(s.textFile, options.mapFile, MapFileOpenSite);
+    }
     LoadMap(s);
     MeasureMap(s);
     FindStart(s);
     s.finish = s.start;
-    // The drive always shows the whole track and the panel; other runs when asked to. A watched
+    // The drive and the race always show the whole track and the panel; other runs when asked
+    // to. A watched
     // run says so when part of the track lies off the screen (its first frame shows it too).
-    if ((options.fit || options.drive) && s.rows >= 1 && s.cols >= 1) {
+    if ((options.fit || options.drive || !options.race.empty()) && s.rows >= 1 && s.cols >= 1) {
         s.cellSize = FitCellSize(s.rows, s.cols);
     } else if (platform.watch != nullptr && options.notice) {
         const std::string offScreen = RowsOffScreenNotice(s);
@@ -116,6 +138,10 @@ TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& o
     ResetAndShowMouse(s, platform.mouse);
     if (options.drive) {
         RunDrive(s, platform, options);
+        return TracedRoute::Exact;
+    }
+    if (!options.race.empty()) {
+        RunRace(s, platform, options);
         return TracedRoute::Exact;
     }
     // A watched run shows the search on the screen as it goes, and the map again before the

@@ -1,11 +1,14 @@
 // The main sequence of the program.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "driver/race_state.hpp"
 #include "platform/platform.hpp"
+#include "race/race.hpp"
 
 namespace gridrace {
 
@@ -13,6 +16,8 @@ namespace gridrace {
 inline constexpr const char* MapFileName = "mapa11.txt";
 inline constexpr const char* RouteFileName = "vystup.out";
 inline constexpr const char* DriverDirectory = "c:\\26\\bgi";
+// Where a run-time error stop of opening the map file is raised.
+inline constexpr const char* MapFileOpenSite = "main program (open map file)";
 
 // Seeds the start cell at `finish` (equal to `start` then) for the search.
 void SeedStart(RaceState& s);
@@ -26,6 +31,9 @@ enum class TracedRoute {
 };
 
 struct ProgramOptions {
+    // The track to read, a path as the user gave it; empty: MapFileName in the current folder.
+    // Read by the same loader, with the same stops; the route file stays RouteFileName.
+    std::string mapFile;
     bool shortest = false;  // trace the exact route; the search does not run
     // Size the squares so that the whole track and the panel are on the screen (FitCellSize).
     bool fit = false;
@@ -36,9 +44,17 @@ struct ProgramOptions {
     bool drive = false;
     // Gets the drive's line of what is going on, each time it changes.
     std::function<void(const std::string&)> status;
-    // Runs in a drive once the map is loaded and drawn, before the route file is created: it
-    // may end the program (a script of moves that the track refuses, say).
+    // Runs in a drive or a race once the map is loaded and drawn, before the route file is
+    // created: it may end the program (a script of moves that the track refuses, say).
     std::function<void(const RaceState&)> beforeDrive;
+    // Race these drivers instead of searching and tracing (none: no race); the computers draw
+    // their numbers from `seed`.
+    std::vector<RaceDriver> race;
+    std::uint64_t seed = 1;
+    // Gets the race's line of whose turn it is, each time it changes, and its standings, one
+    // line each, when it is over.
+    std::function<void(const std::string&)> raceStatus;
+    std::function<void(const std::string&)> standing;
 };
 
 // Runs the whole program on `s`, which must be zero: start graphics, load, measure and draw the
@@ -51,7 +67,8 @@ struct ProgramOptions {
 //
 // With `options.drive` the start-up is the same up to the mouse reset; then the route file is
 // created and the user drives the car (DriveLoop) until the right button, with the exact route,
-// when there is one, as the ghost. Returns Exact then.
+// when there is one, as the ghost. Returns Exact then. With `options.race` the same, but the
+// cars race (RaceLoop) instead.
 TracedRoute RunProgram(RaceState& s, Platform& platform, const ProgramOptions& options = {});
 
 }  // namespace gridrace

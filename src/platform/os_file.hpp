@@ -50,4 +50,22 @@ bool ListFolder(const char* dir, std::vector<std::string>& names);
 // program wrote there.
 bool HasOwnConsole();
 
+// The path of the program's own file, in UTF-8, symbolic links resolved; empty when the system
+// does not tell it. The program finds the files installed with it from there.
+std::string ProgramFile();
+
+// The folder of the user's data for gridrace, in UTF-8: $XDG_DATA_HOME/gridrace (by default
+// ~/.local/share/gridrace), on Windows %LOCALAPPDATA%\gridrace. Empty when the environment names
+// no such place.
+std::string UserDataFolder();
+
+// Makes `folder` (UTF-8) the current folder, first creating it and the folders above it when
+// `create` asks for it. False with `error` set when it cannot.
+bool EnterFolder(const std::string& folder, bool create, std::string& error);
+
+// Asks the user for a track file with the desktop's file chooser, titled `title`. Returns its
+// path (UTF-8); empty when the user cancelled, or when no chooser can be shown: `error` then says
+// why.
+std::string ChooseFile(const std::string& title, std::string& error);
+
 }  // namespace gridrace

@@ -1,11 +1,12 @@
 // Everything outside the program state that the core talks to: the graphics kernel, the mouse,
-// the keyboard and, for a watched run, where its frames go. Files are reached through the file
-// variable in the program state.
+// the keyboard, for a watched run where its frames go, and for a race where the computers' steps
+// are shown. Files are reached through the file variable in the program state.
 #pragma once
 
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/step_view.hpp"
 #include "platform/watch_view.hpp"
 
 namespace gridrace {
@@ -24,6 +25,9 @@ struct Platform {
     bool (*endAsked)() = nullptr;
 
     bool EndAsked() const { return endAsked != nullptr && endAsked(); }
+
+    // Where a race shows the computers' steps, each for its time; null: they are not held.
+    StepView* steps = nullptr;
 };
 
 }  // namespace gridrace

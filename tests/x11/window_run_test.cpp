@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -248,6 +250,85 @@ TEST(WindowRun, WithMessageBoxAStopShowsItsLinesUntilReturnIsPressed) {
     }
 }
 
+TEST(WindowRun, StartedWithoutATrackOffersTheExamplesAndDrivesTheChoiceInTheDataFolder) {
+    // As from the menu: no track named, none in the folder, no terminal. The box holds a button
+    // for each of the five examples with a route, "Open a track file..." and Quit, in a row of
+    // seven of the same width across the box; a stand-in for the desktop's file chooser answers
+    // with a track of the test's.
+    struct Case {
+        const char* name;
+        const char* key;   // pressed in the box; null: the sixth of its seven buttons is clicked
+        const char* drive;  // the window's title once the choice is driven; null: none
+        const char* driving;  // what standard error says is driven
+    };
+    const Case cases[] = {
+        {"Return", "Return", "gridrace - twist - driving: 0 moves, 0 crashes", "twist"},
+        {"Escape", "Escape", nullptr, nullptr},
+        {"a file", nullptr, "gridrace - own.txt - driving: 0 moves, 0 crashes", "own.txt"},
+    };
+    for (const Case& c : cases) {
+        test::XServer x(1280, 1024, 24);
+        ASSERT_NE(x.Display(), "") << x.Error();
+        test::TempDir dir;
+        const std::string data = dir / "data";
+        const std::string folder = dir / "folder";
+        std::filesystem::create_directories(dir / "bin");
+        std::filesystem::create_directory(folder);
+        test::WriteFile(dir / "own.txt", kSmallTrack);
+        test::WriteFile(dir / "bin/zenity", "#!/bin/sh\necho '" + (dir / "own.txt") + "'\n");
+        std::filesystem::permissions(dir / "bin/zenity", std::filesystem::perms::owner_all);
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+        auto set = [&](const char* name, const std::string& value) {
+            const char* before = std::getenv(name);
+            saved.emplace_back(name, before != nullptr ? std::optional<std::string>(before)
+                                                       : std::nullopt);
+            ::setenv(name, value.c_str(), 1);
+        };
+        const char* path = std::getenv("PATH");
+        set("XDG_DATA_HOME", data);
+        set("PATH", (dir / "bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+        test::Child program({test::GridraceBinary(), "--message-box"}, folder);
+        for (const auto& [name, value] : saved) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        unsigned long box = test::FindWindow("gridrace", 10s);
+        ASSERT_NE(box, 0u) << c.name << ": no message box; " << program.Err();
+        if (c.key != nullptr) {
+            ASSERT_EQ(test::Run({"xdotool", "windowfocus", "--sync", std::to_string(box), "key",
+                                 c.key}),
+                      0);
+        } else {
+            int bx = 0, by = 0, width = 0, height = 0;
+            ASSERT_TRUE(test::FrameGeometry(box, bx, by, width, height));
+            ASSERT_EQ(test::Run({"xdotool", "mousemove", std::to_string(bx + width * 11 / 14),
+                                 std::to_string(by + height - 30), "click", "1"}),
+                      0);
+        }
+        if (c.drive != nullptr) {
+            // The drive's route file is made in the data folder, which the program names.
+            unsigned long window = test::FindWindow(c.drive, 10s);
+            ASSERT_NE(window, 0u) << c.name << ": " << program.Err();
+            EXPECT_TRUE(test::WaitFor(
+                [&] { return test::FileExists(data + "/gridrace/vystup.out"); }, 10s));
+            EXPECT_NE(program.Err().find(std::string("gridrace: driving ") + c.driving + " in " +
+                                         data + "/gridrace;"),
+                      std::string::npos)
+                << program.Err();
+            ASSERT_EQ(test::Run({"xdotool", "windowfocus", "--sync", std::to_string(window),
+                                 "key", "Escape"}),
+                      0);
+        }
+        EXPECT_EQ(program.Wait(10s), 0) << c.name << ": " << program.Err();
+        EXPECT_EQ(program.Out(), "") << c.name;
+        EXPECT_TRUE(test::DirectoryEntries(folder).empty()) << c.name;
+        EXPECT_EQ(test::FileExists(data), c.drive != nullptr) << c.name;
+    }
+}
+
 TEST(WindowRun, WaitingForAClickTakesAlmostNoProcessorTime) {
     WindowRun run;
     ASSERT_TRUE(run.Start(kSmallTrack));
@@ -424,6 +505,70 @@ TEST(WindowRun, DrivesToTheFinishWithClicksAndKeys) {
     EXPECT_EQ(test::ReadFile(run.Route()), route);
     EXPECT_NE(run.program->Err().find("gridrace: " + finished), std::string::npos)
         << run.program->Err();
+}
+
+// A race in the window, a person against the exact driver: clicks and a key take car 1 to the
+// finish, each of the computer's steps shows under its own title before the person's turn comes
+// back, and the route file, the standings and the picture are those of a headless race of the
+// same steps.
+TEST(WindowRun, RacesAPersonAgainstExactToTheFinish) {
+    // Start (3, 2), finish cells in column 6, squares of 69 pixels (7 columns).
+    const std::string track = DosLines({"XXXXXXX", "X....CX", "XS...CX", "X....CX", "XXXXXXX"});
+    test::TempDir headless;
+    test::WriteFile(headless / "mapa11.txt", track);
+    test::WriteFile(headless / "steps", "-1,1\ncrash\n1,1\n0,1\n");
+    test::ProcessResult h = test::RunGridrace(
+        {"--race", "you,exact", "--headless", "--moves", "steps", "--screenshot", "screen.png"},
+        headless.Path());
+    ASSERT_EQ(h.exitCode, 0) << h.err;
+    const std::string route = test::ReadFile(headless / "vystup.out");
+    ASSERT_EQ(route, "-1,1\r\n1,1\r\n1,2\r\n");
+    const test::Picture expected = test::ReadPicture(headless / "screen.png");
+
+    WindowRun run;
+    ASSERT_TRUE(run.Start(track, {"--race", "you,exact"}, kTitle + " - car 1 (you) to move"));
+    const std::string id = std::to_string(run.id);
+    auto clickCell = [&](int row, int col) {
+        const int x = 2 * ((col - 1) * 69 + 35), y = 2 * ((row - 1) * 69 + 35);
+        ASSERT_EQ(test::Run({"xdotool", "mousemove", "--window", id, std::to_string(x),
+                             std::to_string(y)}),
+                  0);
+        run.Click(1);
+    };
+    auto titled = [&](const std::string& status) {
+        return test::WaitFor([&] { return test::WindowTitle(run.id) == kTitle + " - " + status; },
+                             5s);
+    };
+    // Each step of car 1 is followed by one of car 2, shown for its time.
+    auto computerStep = [&] {
+        EXPECT_TRUE(titled("car 2 (exact) to move")) << test::WindowTitle(run.id);
+        EXPECT_TRUE(titled("car 1 (you) to move")) << test::WindowTitle(run.id);
+    };
+    clickCell(4, 5);  // no candidate: nothing
+    clickCell(2, 3);
+    computerStep();
+    clickCell(2, 3);  // the car's own cell: the crash
+    computerStep();
+    ASSERT_EQ(test::Run({"xdotool", "key", "KP_3"}), 0);
+    computerStep();
+    clickCell(4, 6);
+    EXPECT_TRUE(titled("race over: car 1 (you) won in 4 turns")) << test::WindowTitle(run.id);
+    EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
+        << "route file: '" << test::ReadFile(run.Route()) << "'";
+    std::string differences;
+    test::WaitFor(
+        [&] {
+            differences = test::ScreenDifferences(test::CaptureWindow(run.id), 2, expected, 24);
+            return differences.empty();
+        },
+        3s);
+    EXPECT_EQ(differences, "");
+
+    run.Click(3);
+    EXPECT_EQ(run.End(), 0) << run.program->Err();
+    EXPECT_EQ(run.program->Out(), "");
+    EXPECT_EQ(test::ReadFile(run.Route()), route);
+    EXPECT_EQ(run.program->Err(), h.err);
 }
 
 }  // namespace

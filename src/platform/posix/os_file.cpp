@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/dos_file.hpp"
 
@@ -128,6 +134,76 @@ bool ListFolder(const char* dir, std::vector<std::string>& names) {
 // A terminal outlives the program, and a program started without one has none.
 bool HasOwnConsole() {
     return false;
+}
+
+// Linux names it under /proc; elsewhere it stays unknown.
+std::string ProgramFile() {
+    std::error_code failed;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    return failed ? std::string() : program.string();
+}
+
+std::string UserDataFolder() {
+    // A relative XDG_DATA_HOME is to be ignored, as if it were not set.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return std::string(data) + "/gridrace";
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        return std::string();
+    }
+    return std::string(home) + "/.local/share/gridrace";
+}
+
+bool EnterFolder(const std::string& folder, bool create, std::string& error) {
+    std::error_code failed;
+    if (create) {
+        std::filesystem::create_directories(folder, failed);
+    }
+    if (!failed) {
+        std::filesystem::current_path(folder, failed);
+    }
+    if (failed) {
+        error = "cannot use the folder " + folder + ": " + failed.message();
+        return false;
+    }
+    return true;
+}
+
+std::string ChooseFile(const std::string& title, std::string& error) {
+    // The choosers of the two desktops that come with one, each a program of its own; the first
+    // that is installed asks. They print the path chosen, and end with 1 when cancelled.
+    const std::string quoted = "'" + title + "'";
+    const std::string choosers[] = {
+        "zenity --file-selection --title=" + quoted +
+            " --file-filter='Tracks | *.txt' "
+            "--file-filter='All files | *'",
+        "kdialog --title " + quoted + " --getopenfilename . 'Tracks (*.txt)'",
+    };
+    for (const std::string& chooser : choosers) {
+        std::FILE* out = ::popen((chooser + " 2>/dev/null").c_str(), "r");
+        if (out == nullptr) {
+            break;
+        }
+        std::string path;
+        char block[4096];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, out)) > 0;) {
+            path.append(block, n);
+        }
+        const int status = ::pclose(out);
+        // 127: the shell found no such program.
+        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+            continue;
+        }
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) {
+            path.pop_back();
+        }
+        error.clear();
+        return WEXITSTATUS(status) == 0 ? path : std::string();
+    }
+    error = "no file chooser to open a track file with: install zenity, or run gridrace TRACK";
+    return std::string();
 }
 
 }  // namespace gridrace

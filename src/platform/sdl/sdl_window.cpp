@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include "platform/sdl/wayland_link.hpp"
 #include "platform/sdl/window_icon.hpp"
@@ -19,6 +20,9 @@ namespace {
 // pumps events) wake it sooner; the limit bounds what a signal that comes just before the wait
 // begins can cost.
 constexpr int IdleWaitMs = 500;
+
+// How long a computer's step in a race stays on the screen before the race goes on.
+constexpr std::uint64_t StepMs = 250;
 
 // Frame rate assumed when the display does not tell its own.
 constexpr int DefaultRefreshHz = 60;
@@ -167,6 +171,36 @@ int ScaleToFit(int w, int h) {
 
 void ShowMessageBox(const std::string& title, const std::string& text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
+int AskChoice(const std::string& title, const std::string& text,
+              const std::vector<std::string>& buttons, int returnButton) {
+    if (buttons.empty()) {
+        return -1;
+    }
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        Uint32 flags = 0;
+        if (static_cast<int>(i) == returnButton) {
+            flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        }
+        if (i + 1 == buttons.size()) {
+            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        }
+        data.push_back(SDL_MessageBoxButtonData{flags, static_cast<int>(i), buttons[i].c_str()});
+    }
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+                                 nullptr,
+                                 title.c_str(),
+                                 text.c_str(),
+                                 static_cast<int>(data.size()),
+                                 data.data(),
+                                 nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        return -2;
+    }
+    return pressed;
 }
 
 bool IsNoDisplayDriver(std::string_view driver) {
@@ -426,6 +460,23 @@ bool SdlWindow::ShowFrame(std::string_view caption) {
 void SdlWindow::SetCaption(std::string_view caption) {
     caption_ = caption;
     SetStatus(caption_);
+}
+
+bool SdlWindow::ShowStep(std::string_view caption) {
+    if (window_ == nullptr) {
+        return true;
+    }
+    SetStatus(std::string(caption));
+    HandleEvents();
+    if (kernel_->TakeChanged() || dirty_ || exposed_) {
+        Present();
+        dirty_ = false;
+        exposed_ = false;
+        nextPresentAt_ = SDL_GetTicks64() + frameMs_;
+    }
+    // Held as a frame is, without the frame's keys: the right button ends it early.
+    HandleUntil(SDL_GetTicks64() + StepMs, true);
+    return !quit_ && (pressedSinceRead_ & RightButton) == 0 && HeldButtons() != RightButton;
 }
 
 void SdlWindow::HandleUntil(std::uint64_t until, bool frame) {

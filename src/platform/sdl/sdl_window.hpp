@@ -13,6 +13,9 @@
 // loop would spin without effect, so a read that finds no event since the last read waits for the
 // window system's next event.
 //
+// In a race each computer's step is shown for a quarter of a second, the right button or closing
+// the window ending the race meanwhile.
+//
 // In a watched run it shows the frames too, each for its time, with the frame's caption in the
 // title; meanwhile + and - change the rate, space holds the frame until it is pressed again, and
 // the right button or closing the window ends the run. During the trace a marker over the picture
@@ -26,10 +29,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/step_view.hpp"
 #include "platform/sdl/x11_wait.hpp"
 #include "platform/watch_view.hpp"
 
@@ -45,6 +50,13 @@ bool IsNoDisplayDriver(std::string_view driver);
 // returns when it is pressed, or at once when no box can be shown.
 void ShowMessageBox(const std::string& title, const std::string& text);
 
+// Shows `text` in a message box titled `title` with one button for each of `buttons`, left to
+// right (at most MaxChoices); Return presses the one numbered `returnButton`, Esc the last.
+// Returns the number of the button pressed, -1 when the box was closed without one, -2 when it
+// cannot be shown.
+int AskChoice(const std::string& title, const std::string& text,
+              const std::vector<std::string>& buttons, int returnButton);
+
 // The character code of a key pressed, as the keyboard device gives it; 0 for a key that has
 // none, or that comes with Ctrl, Alt or the system key.
 Word KeyCode(const SDL_Keysym& key);
@@ -52,7 +64,8 @@ Word KeyCode(const SDL_Keysym& key);
 class SdlWindow final : public GraphicsAdapter,
                         public MouseDevice,
                         public KeyboardDevice,
-                        public WatchView {
+                        public WatchView,
+                        public StepView {
 public:
     // `title` is the window's title.
     explicit SdlWindow(std::string title) : title_(std::move(title)) {}
@@ -79,6 +92,8 @@ public:
     void MarkTrace(const PixelRect& cell) override;
     void ClearTraceMark() override;
     void AwaitTraceFrame() override;
+    // A computer's step in a race: shown for StepMs, with the caption in the title.
+    bool ShowStep(std::string_view caption) override;
 
     // The whole factor by which the screen is shown now (0 while no window is open).
     int Scale() const { return scale_; }

@@ -7,8 +7,8 @@ namespace gridrace {
 namespace {
 
 WindowParts MakeWindow(const std::string& title) {
-    // One object is all four: the screen, the mouse, the keyboard and the frames live on the same
-    // window.
+    // One object is all of them: the screen, the mouse, the keyboard, the frames and the steps
+    // live on the same window.
     auto window = std::make_shared<SdlWindow>(title);
     std::weak_ptr<SdlWindow> status = window;
     return WindowParts{window, window, window, [status](const std::string& line) {
@@ -16,10 +16,10 @@ WindowParts MakeWindow(const std::string& title) {
                                w->SetStatus(line);
                            }
                        },
-                       window};
+                       window, window};
 }
 
-constexpr WindowModule Table{WindowModuleVersion, MakeWindow, ShowMessageBox};
+constexpr WindowModule Table{WindowModuleVersion, MakeWindow, ShowMessageBox, AskChoice};
 
 }  // namespace
 

@@ -171,6 +171,15 @@ bool WebScreen::ShowFrame(std::string_view caption) {
     return !SleepUntil(emscripten_get_now() + 1000.0 / rate, true);
 }
 
+bool WebScreen::ShowStep(std::string_view) {
+    if (!open_) {
+        return true;
+    }
+    kernel_->TakeChanged();
+    gridrace_web_show_now();
+    return !SleepUntil(emscripten_get_now() + 250.0, true);
+}
+
 void WebScreen::MarkTrace(const PixelRect& cell) {
     if (open_) {
         gridrace_web_mark(cell.x0, cell.y0, cell.x1, cell.y1);

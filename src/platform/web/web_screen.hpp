@@ -16,7 +16,8 @@
 // In a watched run the canvas shows each frame at once and the program sleeps out the rest of
 // the frame's time in the browser, which stays responsive meanwhile; End and the right button
 // end the run then. The page may change the rate while it runs. The trace's mark is a ring that
-// the page paints over the picture.
+// the page paints over the picture. A computer's step in a race is shown the same way for a
+// quarter of a second.
 #pragma once
 
 #include <string>
@@ -26,6 +27,7 @@
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/step_view.hpp"
 #include "platform/watch_view.hpp"
 
 namespace gridrace {
@@ -33,7 +35,8 @@ namespace gridrace {
 class WebScreen final : public GraphicsAdapter,
                         public MouseDevice,
                         public KeyboardDevice,
-                        public WatchView {
+                        public WatchView,
+                        public StepView {
 public:
     // `routeFile` is the file variable that will hold the route file: the page is told as soon
     // as the program has closed it, so that it can offer the file at once.
@@ -58,6 +61,9 @@ public:
     void MarkTrace(const PixelRect& cell) override;
     void ClearTraceMark() override;
     void AwaitTraceFrame() override;
+    // A computer's step in a race: painted at once and held for a quarter of a second, the
+    // right button or the page's end of the run ending the race meanwhile.
+    bool ShowStep(std::string_view caption) override;
 
     // Tells the page the drive's state: the keypad keys ('1' to '9') whose command has an
     // outcome now, and the steps so far as the lines of a moves script.

@@ -12,20 +12,26 @@
 // table and the version goes up by one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/mouse.hpp"
+#include "platform/step_view.hpp"
 #include "platform/watch_view.hpp"
 
 namespace gridrace {
 
+// The most buttons that a message box of the window shows.
+inline constexpr std::size_t MaxChoices = 8;
+
 // Raised whenever the table or the objects it hands out change.
-inline constexpr std::uint32_t WindowModuleVersion = 4;
+inline constexpr std::uint32_t WindowModuleVersion = 5;
 
 // A window that is not open yet: graphics start-up opens it. The parts may be one object.
 struct WindowParts {
@@ -35,6 +41,7 @@ struct WindowParts {
     // Shows a line of what is going on in the window's title (nothing before it is open).
     std::function<void(const std::string&)> status;
     std::shared_ptr<WatchView> watch;  // shows the frames of a watched run
+    std::shared_ptr<StepView> steps;   // shows each computer's step of a race for a moment
 };
 
 struct WindowModule {
@@ -44,6 +51,12 @@ struct WindowModule {
     // Shows `text` in a message box titled `title` and returns when the user dismisses it
     // (Return or Esc). Returns at once when no box can be shown.
     void (*showMessage)(const std::string& title, const std::string& text);
+    // Shows `text` in a message box titled `title` with a button for each of `buttons` (at most
+    // MaxChoices, as many as every window system's box can show); Return presses the one
+    // numbered `returnButton`, Esc the last. Returns the number of the button pressed, -1 when
+    // the box was closed without one, -2 when none can be shown.
+    int (*askChoice)(const std::string& title, const std::string& text,
+                     const std::vector<std::string>& buttons, int returnButton);
 };
 
 // The module's entry point, under this name.

@@ -7,11 +7,14 @@
 // windows.h first: shellapi.h needs what it defines.
 // clang-format off
 #include <windows.h>
+#include <commdlg.h>
 #include <shellapi.h>
 // clang-format on
 
 #include <cerrno>
 #include <cwchar>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/dos_file.hpp"
 
@@ -178,6 +181,76 @@ bool ListFolder(const char* dir, std::vector<std::string>& names) {
 bool HasOwnConsole() {
     DWORD processes[2];
     return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+// The path may be longer than MAX_PATH: the buffer grows until it holds it.
+std::string ProgramFile() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (size == 0) {
+            return std::string();
+        }
+        if (size < path.size()) {
+            path.resize(size);
+            return ToUtf8(path.c_str());
+        }
+        if (path.size() >= 32768) {
+            return std::string();
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string UserDataFolder() {
+    const wchar_t* data = ::_wgetenv(L"LOCALAPPDATA");
+    if (data == nullptr || *data == L'\0') {
+        return std::string();
+    }
+    return ToUtf8(data) + "\\gridrace";
+}
+
+// Through the wide calls, which take a folder with any characters.
+bool EnterFolder(const std::string& folder, bool create, std::string& error) {
+    std::wstring wide;
+    if (!ToWide(folder.c_str(), wide)) {
+        error = "cannot use the folder " + folder + ": not UTF-8";
+        return false;
+    }
+    std::error_code failed;
+    if (create) {
+        std::filesystem::create_directories(std::filesystem::path(wide), failed);
+    }
+    if (!failed) {
+        std::filesystem::current_path(std::filesystem::path(wide), failed);
+    }
+    if (failed) {
+        error = "cannot use the folder " + folder + ": " + failed.message();
+        return false;
+    }
+    return true;
+}
+
+std::string ChooseFile(const std::string& title, std::string& error) {
+    std::wstring wideTitle;
+    ToWide(title.c_str(), wideTitle);
+    std::wstring path(32768, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.lpstrFilter = L"Tracks (*.txt)\0*.txt\0All files\0*.*\0";
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = static_cast<DWORD>(path.size());
+    dialog.lpstrTitle = wideTitle.c_str();
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    error.clear();
+    if (!::GetOpenFileNameW(&dialog)) {
+        if (::CommDlgExtendedError() != 0) {
+            error = "the file chooser cannot be shown";
+        }
+        return std::string();
+    }
+    return ToUtf8(path.c_str());
 }
 
 }  // namespace gridrace
