@@ -5,7 +5,7 @@
 //   with the desktop settings, on `?example=twist`: the four category scores, the cumulative
 //   layout shift and the largest contentful paint (medians of RUNS runs each);
 // - axe-core: the violations of the WCAG 2.1 A and AA rules before a run, after a run, in Draw
-//   mode and in Drive mode (the details open), in the light and the dark scheme.
+//   mode, in Drive mode (the details open) and in Race mode, in the light and the dark scheme.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { dirname, join, resolve } from 'node:path';
@@ -91,9 +91,13 @@ for (const scheme of ['light', 'dark']) {
   await page.waitForFunction(() => [...document.querySelectorAll('#pad button')].some((b) => !b.disabled));
   await page.click('#details summary');
   const driving = await axeViolations(page);
+  await page.click('#race');
+  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'racing');
+  const racing = await axeViolations(page);
   const list = (v) => (v.length ? v.join('; ') : 'none');
   console.log(`axe-core, ${scheme} scheme: before a run ${list(before)}; after a run ${list(afterRun)}; ` +
-              `in Draw mode ${list(drawing)}; in Drive mode, the details open, ${list(driving)}`);
+              `in Draw mode ${list(drawing)}; in Drive mode, the details open, ${list(driving)}; ` +
+              `in Race mode ${list(racing)}`);
   await page.close();
 }
 

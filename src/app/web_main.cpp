@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/cli.hpp"
 #include "app/program_end.hpp"
 #include "drive/drive.hpp"
+#include "race/race.hpp"
 #include "platform/web/web_screen.hpp"
 #include "search/exact_route.hpp"
 #include "search/search.hpp"
@@ -115,7 +117,7 @@ private:
         for (const std::string& step : lines_) {
             script += step + "\n";
         }
-        screen.ReportDrive(keys, script);
+        screen.ReportDrive(keys, script, false);
     }
 
     std::unique_ptr<DriveModel> model_;
@@ -123,6 +125,85 @@ private:
 };
 
 DriveFollower follower;
+
+// The race as the page's controls need it, as for the drive: which keypad keys have an outcome
+// for the person whose turn it is, and the people's steps so far as the lines of a moves script.
+// The race tells whose turn it is once at the start and once after every turn (a move, a crash
+// or a pass) and when the right button stops it. A model of the page's own, of the same
+// drivers and seed, takes each turn: a computer's as the computer chooses (the same numbers
+// drawn in the same order), a person's by the cell that car stands on after it, which the race
+// leaves in curRow and curCol.
+class RaceFollower {
+public:
+    void Start(const RaceState& s, const std::vector<RaceDriver>& drivers, std::uint64_t seed) {
+        model_ = std::make_unique<RaceModel>(s, drivers, seed);
+        lines_.clear();
+        started_ = false;
+    }
+
+    void Follow(const RaceState& s, const std::string& line) {
+        if (!model_) {
+            return;
+        }
+        if (!started_) {
+            started_ = true;
+        } else if (line.starts_with("race over") && !model_->Over()) {
+            model_->Stop();
+        } else if (!model_->Over()) {
+            Turn(s);
+        }
+        Report();
+    }
+
+private:
+    void Turn(const RaceState& s) {
+        const RaceModel::Car& car = model_->Cars()[model_->Current()];
+        const auto& options = model_->Options();
+        if (options.empty() || car.driver != RaceDriver::You) {
+            model_->Take(car.driver == RaceDriver::You ? -1 : model_->ComputerChoice());
+            return;
+        }
+        const bool stayed = car.state.pos.row == s.curRow && car.state.pos.col == s.curCol;
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            const MoveOutcome& o = options[i].outcome;
+            const bool taken = stayed ? o.kind == OutcomeKind::Crash
+                                      : o.kind == OutcomeKind::Move && o.to.pos.row == s.curRow &&
+                                            o.to.pos.col == s.curCol;
+            if (taken) {
+                const Acceleration a = TrialOrder[options[i].trial];
+                lines_.push_back(o.kind == OutcomeKind::Crash
+                                     ? std::string("crash")
+                                     : std::to_string(a.dvx) + "," + std::to_string(a.dvy));
+                model_->Take(static_cast<int>(i));
+                return;
+            }
+        }
+    }
+
+    void Report() const {
+        std::string keys;
+        const bool person =
+            !model_->Over() && model_->Cars()[model_->Current()].driver == RaceDriver::You;
+        if (person) {
+            for (char digit = '1'; digit <= '9'; ++digit) {
+                if (model_->OptionOf(CommandOfKey(static_cast<Word>(digit))) >= 0) {
+                    keys += digit;
+                }
+            }
+        }
+        std::string script;
+        for (const std::string& step : lines_) {
+            script += step + "\n";
+        }
+        screen.ReportDrive(keys, script, !person);
+    }
+
+    std::unique_ptr<RaceModel> model_;
+    std::vector<std::string> lines_;
+    bool started_ = false;
+};
+
+RaceFollower raceFollower;
 
 }  // namespace
 
@@ -175,8 +256,19 @@ int main(int argc, char** argv) {
         WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
         follower.Follow(state, line);
     };
-    options.raceStatus = options.status;
-    options.standing = options.status;
-    options.beforeDrive = [](const RaceState& s) { follower.Start(s); };
+    options.beforeDrive = [&opt, &options](const RaceState& s) {
+        if (opt.race) {
+            raceFollower.Start(s, options.race, options.seed);
+        } else {
+            follower.Start(s);
+        }
+    };
+    options.raceStatus = [](const std::string& line) {
+        WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
+        raceFollower.Follow(state, line);
+    };
+    options.standing = [](const std::string& line) {
+        WriteAll(STDERR_FILENO, "gridrace: " + line + "\n");
+    };
     RunToEnd(state, platform, [] { screen.ShowFinal(); }, nullptr, options);
 }

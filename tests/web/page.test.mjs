@@ -330,7 +330,7 @@ test('Draw mode paints a track in the program\'s geometry and colours, and Run r
   await closePage(page);
 });
 
-test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it, in Draw mode and in Drive mode, in both schemes', async () => {
+test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it, in Draw, Drive and Race modes, in both schemes', async () => {
   for (const scheme of ['light', 'dark']) {
     const page = await openPage(web, '?example=loop',
                                 (p) => p.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]));
@@ -351,6 +351,9 @@ test('axe-core finds no violation of WCAG 2.1 A and AA before a run, after it, i
     await page.waitForFunction(() => [...document.querySelectorAll('#pad button')].some((b) => !b.disabled));
     await page.click('#details summary');
     assert.deepEqual(await axeViolations(page), [], `${scheme}, in Drive mode with the details open`);
+    await page.click('#race');
+    await statusIs(page, 'racing');
+    assert.deepEqual(await axeViolations(page), [], `${scheme}, in Race mode`);
     await closePage(page);
   }
 });

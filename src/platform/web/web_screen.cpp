@@ -47,7 +47,7 @@ int gridrace_web_key(int peek);
 // What a read of the buttons reports to the program, for the page's account of the run.
 void gridrace_web_read(int buttons);
 // The drive's state for the page's controls (see WebScreen::ReportDrive).
-void gridrace_web_drive(const char* keys, const char* steps);
+void gridrace_web_drive(const char* keys, const char* steps, int noPerson);
 }
 
 namespace gridrace {
@@ -206,8 +206,8 @@ void WebScreen::AwaitTraceFrame() {
     nextTraceRead_ = std::max(nextTraceRead_, now) + 1000.0 / gridrace_web_rate();
 }
 
-void WebScreen::ReportDrive(const std::string& keys, const std::string& steps) {
-    gridrace_web_drive(keys.c_str(), steps.c_str());
+void WebScreen::ReportDrive(const std::string& keys, const std::string& steps, bool noPerson) {
+    gridrace_web_drive(keys.c_str(), steps.c_str(), noPerson ? 1 : 0);
 }
 
 void WebScreen::ShowFinal() {

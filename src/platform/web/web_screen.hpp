@@ -65,9 +65,10 @@ public:
     // right button or the page's end of the run ending the race meanwhile.
     bool ShowStep(std::string_view caption) override;
 
-    // Tells the page the drive's state: the keypad keys ('1' to '9') whose command has an
-    // outcome now, and the steps so far as the lines of a moves script.
-    void ReportDrive(const std::string& keys, const std::string& steps);
+    // Tells the page the state of a drive or a race: the keypad keys ('1' to '9') whose command
+    // has an outcome now, the (people's) steps so far as the lines of a moves script, and
+    // whether it is no person's turn (a computer's, or the race is over).
+    void ReportDrive(const std::string& keys, const std::string& steps, bool noPerson);
 
     // Paints the screen as it stands now, once the program ends: whatever it drew after its
     // last read of the buttons (before a stop, say) is shown too.

@@ -4,7 +4,7 @@
 // What the page gives the instance: `canvas`, the <canvas> to draw on, and optionally
 // `onRouteClosed`, called once the route file has been written and closed, `onRead(buttons)`,
 // called with what every read of the buttons reports to the program, `onWait()`, called
-// whenever a read waits for the pointer or the keys, and `onDrive({keys, steps})`, called with
+// whenever a read waits for the pointer or the keys, and `onDrive({keys, steps, waiting})`, called with
 // the drive's state each time it changes (see WebScreen::ReportDrive). What the instance gives the page:
 // `endProgram()`, the End button (as the right button, for good), and `pressKey(code)`, a key
 // pressed by one of the page's own controls (its character code).
@@ -339,7 +339,9 @@ mergeInto(LibraryManager.library, {
     if (Module['onRead']) Module['onRead'](buttons);
   },
 
-  gridrace_web_drive: function(keys, steps) {
-    if (Module['onDrive']) Module['onDrive']({keys: UTF8ToString(keys), steps: UTF8ToString(steps)});
+  gridrace_web_drive: function(keys, steps, noPerson) {
+    if (Module['onDrive']) {
+      Module['onDrive']({keys: UTF8ToString(keys), steps: UTF8ToString(steps), waiting: noPerson !== 0});
+    }
   },
 });

@@ -1,6 +1,7 @@
-// Drive mode: the same program with --drive. The pad and the buttons press its keys; a drive of
-// a link (or the best one kept) is replayed by pressing the keys of its steps one by one; the
-// best finished drive on each track is kept.
+// Drive and Race modes: the same program with --drive, or with --race DRIVERS --seed N. The pad
+// and the buttons press its keys; a drive or a race of a link (or the best drive kept) is
+// replayed by pressing the keys of its steps one by one, each at a person's turn; the best
+// finished drive on each track is kept.
 import { leaveDrawing } from './drawing.js';
 import { startRun, withdrawRoute } from './runs.js';
 import { page } from './state.js';
@@ -45,29 +46,47 @@ function showPad(keys) {
   }
 }
 
-export function setDriving(on) {
-  page.driving = on;
+const raceKeys = 'At your car\'s turn, click or tap a cell marked light blue to move there, a ' +
+  'black crash mark or the car to crash, or use the pad or the keypad\'s digits (the map ' +
+  'focused); the computers\' steps show one by one; the right button, Escape or End ends the ' +
+  'race.';
+
+// The mode of the runs: 'trace' (a plain, shortest or watched run), 'drive' or 'race'.
+export function setMode(mode) {
+  page.driving = mode === 'drive';
+  page.racing = mode === 'race';
+  const on = mode !== 'trace';
   $('pad').hidden = !on;
-  $('keys').innerHTML = on ? driveKeys : traceKeys;
-  $('drive').setAttribute('aria-pressed', String(on));
-  $('drive-controls').hidden = !on;
-  showLegend();
+  $('keys').innerHTML = mode === 'drive' ? driveKeys : mode === 'race' ? raceKeys : traceKeys;
+  $('drive').setAttribute('aria-pressed', String(page.driving));
+  $('race').setAttribute('aria-pressed', String(page.racing));
+  $('drive-controls').hidden = !page.driving;
+  $('race-controls').hidden = !page.racing;
   $('shortest').disabled = on;
   $('watch').disabled = on;
   $('ghost').setAttribute('aria-pressed', 'false');
+  showLegend();
   updateLink();
   showBest();
 }
 
+
+// The race's drivers and seed as the fields have them, for the program's command line (which
+// refuses what it cannot use, and says why).
+export const raceDrivers = () => $('race-drivers').value.replace(/\s+/g, '');
+export const raceSeed = () => $('race-seed').value.trim() || '1';
+export const raceArguments = () => ['--race', raceDrivers(), '--seed', raceSeed()];
+
 // The legends of the marks of the mode chosen, beside the map's colours; the speed with Watch.
 export function showLegend() {
-  const watching = !page.driving && $('watch').checked;
+  const watching = !page.driving && !page.racing && $('watch').checked;
   $('legend-drive').hidden = !page.driving;
+  $('legend-race').hidden = !page.racing;
   $('legend-watch').hidden = !watching;
   $('watch-speed').hidden = !watching;
 }
 
-const driveRunning = () => page.run && !page.run.ended && page.run.drive;
+const driveRunning = () => page.run && !page.run.ended && (page.run.drive || page.run.race);
 
 // The key `code` to the drive in progress; the map keeps the focus for the keys after it.
 export function pressKey(code) {
@@ -86,8 +105,9 @@ function toggleGhost() {
 export function driveStarts(current) {
   $('ghost').setAttribute('aria-pressed', 'false');
   showPad('');
-  if (current.drive) current.replay = page.replay;
+  if (current.drive || current.race) current.replay = page.replay;
   page.replay = null;
+  $('race-standings').replaceChildren();
 }
 
 // A line of the drive's standard error.
@@ -105,6 +125,19 @@ export function driveLine(current, line) {
   } else if (finished) {
     current.finished = 'F' + finished[1].slice(1);
     current.result = { moves: Number(finished[2]), crashes: Number(finished[3]), exact: Number(finished[4]) || null };
+  } else if (current.race && /^gridrace: (car \d+ \(\w+\) to move)$/.test(line)) {
+    setStatus('racing', 'Race: ' + line.slice('gridrace: '.length));
+  } else if (current.race && /^gridrace: race over: /.test(line)) {
+    const over = line.slice('gridrace: race over: '.length);
+    setStatus('racing', `Race over: ${over}. The right button, Escape or End ends the run`);
+  } else if (current.race && /^gridrace: (place \d+|did not finish): /.test(line)) {
+    const item = document.createElement('li');
+    item.textContent = line.slice('gridrace: '.length);
+    $('race-standings').append(item);
+    // The standings come when the race is over, whether or not its last turn was told.
+    if (!/^Race over/.test($('status').textContent)) {
+      setStatus('racing', `Race over: ${item.textContent}. The right button, Escape or End ends the run`);
+    }
   } else if (/^gridrace: no exact route/.test(line)) {
     $('ghost').setAttribute('aria-pressed', 'false');
     notice('No exact route to show: the finish cannot be reached.');
@@ -117,7 +150,10 @@ export function driveState(current, state) {
   current.script = state.steps;
   showPad(state.keys);
   updateLink();
-  if (current.replay) replayNext(current);
+  // In a race a replay's next step waits for a person's turn; once the last has been taken, the
+  // replay is over.
+  const r = current.replay;
+  if (r && (!state.waiting || r.next >= r.keys.length)) replayNext(current);
 }
 
 // The finish: the best drive on this track may be this one.
@@ -148,8 +184,7 @@ function replayNext(current) {
   const r = current.replay;
   clearTimeout(r.timer);
   if (r.next >= r.keys.length) {
-    current.replay = null;
-    notice(`${what(r)} is replayed: drive on from here, or Run to drive it again from the start.`);
+    finishReplay(current);
     return;
   }
   notice(`Replaying ${r.what}: step ${r.next + 1} of ${r.keys.length}.`);
@@ -168,6 +203,13 @@ function replayNext(current) {
 }
 
 const what = (r) => r.what[0].toUpperCase() + r.what.slice(1);
+
+function finishReplay(current) {
+  const r = current.replay;
+  current.replay = null;
+  notice(current.race ? `${what(r)} is replayed.`
+    : `${what(r)} is replayed: drive on from here, or Run to drive it again from the start.`);
+}
 
 // ---- The best drive on this track ----
 
@@ -189,9 +231,20 @@ export function setUpDrive() {
   $('watch').addEventListener('change', showLegend);
   $('drive').addEventListener('click', () => {
     leaveDrawing();
-    setDriving(!page.driving);
+    setMode(page.driving ? 'trace' : 'drive');
     startRun({ focus: true });
   });
+  $('race').addEventListener('click', () => {
+    leaveDrawing();
+    setMode(page.racing ? 'trace' : 'race');
+    startRun({ focus: true });
+  });
+  for (const id of ['race-drivers', 'race-seed']) {
+    $(id).addEventListener('change', () => {
+      updateLink();
+      if (page.racing) startRun();
+    });
+  }
   $('undo').addEventListener('click', () => pressKey(8));
   for (const button of $('pad').querySelectorAll('button')) {
     button.addEventListener('click', () => pressKey(button.dataset.key.charCodeAt(0)));

@@ -107,7 +107,12 @@ export function exitMeaning(code, stdout, stderr, route) {
       long: `Run-time error ${number}${name} at ${stop[2]}.${cause}`,
     };
   }
-  if (code === 64) return { short: 'bad command line', long: 'The command line cannot be used.' };
+  if (code === 64) {
+    // What the program says of it, the drivers of a race say.
+    const why = /^gridrace: (.*)$/m.exec(stderr);
+    return why ? { short: why[1], long: `The program refused its command line: ${why[1]}.` }
+      : { short: 'bad command line', long: 'The command line cannot be used.' };
+  }
   if (code === 1) return { short: 'no screen', long: 'No screen could be opened for the program.' };
   if (code === -1) return { short: 'the browser failed', long: 'The browser could not run the program (see standard error).' };
   return { short: 'exit code ' + code, long: 'The program ended with exit code ' + code + '.' };

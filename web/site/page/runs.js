@@ -1,6 +1,6 @@
 // The runs on the canvas and the modes they run in: a trace (plain, shortest or watched) or a
 // drive; the route offered, the results, the status while it runs.
-import { driveFinished, driveLine, driveStarts, driveState, driveEnded } from './drive.js';
+import { driveEnded, driveFinished, driveLine, driveStarts, driveState, raceArguments } from './drive.js';
 import { leaveDrawing } from './drawing.js';
 import { exitMeaning, instance, outputText, routeFile } from './program.js';
 import { LinkLimit, page } from './state.js';
@@ -79,11 +79,13 @@ export async function startRun({ focus = false } = {}) {
   delete screen.dataset.waits;
   const bytes = page.track.bytes;
   const driving = page.driving;
-  const args = driving ? ['--drive'] : $('shortest').checked ? ['--shortest'] : [];
+  const racing = page.racing;
+  const args = driving ? ['--drive'] : racing ? raceArguments()
+    : $('shortest').checked ? ['--shortest'] : [];
   // Watched, the search shows its rounds on the map first, at the speed chosen.
-  if (!driving && $('watch').checked) args.push('--watch=' + $('watch-rate').value);
-  const current = { ended: false, steps: 0, written: false, pressed: false, drive: driving, line: [],
-                    keys: '', script: '' };
+  if (!driving && !racing && $('watch').checked) args.push('--watch=' + $('watch-rate').value);
+  const current = { ended: false, steps: 0, written: false, pressed: false, drive: driving, race: racing,
+                    line: [], keys: '', script: '' };
   driveStarts(current);
   const mine = () => page.run === current && !current.ended;
   current.done = new Promise((resolve) => {
@@ -92,13 +94,13 @@ export async function startRun({ focus = false } = {}) {
         // The program has done all that the input so far asks of it: scripts can tell.
         if (mine()) screen.dataset.waits = String(Number(screen.dataset.waits || 0) + 1);
         const state = statusState();
-        if (mine() && (state === 'loading' || state === 'watching') && !current.drive) {
+        if (mine() && (state === 'loading' || state === 'watching') && !current.drive && !current.race) {
           setStatus('waiting', 'Ready: hold the left button, a finger or Space on the map');
         }
       },
       // A drive tells its state on standard error, a line at a time: the status shows it.
       stderrByte: (b) => {
-        if (!current.drive) return;
+        if (!current.drive && !current.race) return;
         if (b !== 10) {
           current.line.push(b);
           return;
@@ -116,7 +118,7 @@ export async function startRun({ focus = false } = {}) {
         if (mine()) setStatus('watching', 'Watching the search: ' + caption);
       },
       read: (buttons) => {
-        if (!mine() || current.drive) return;
+        if (!mine() || current.drive || current.race) return;
         if (buttons !== 0 && !current.pressed) {
           current.pressed = true;
           $('hint').hidden = true;
@@ -132,6 +134,8 @@ export async function startRun({ focus = false } = {}) {
         const route = routeFile(module);
         offerRoute(route);
         current.written = true;
+        // A race goes on after the first person's car has finished: its status says the rest.
+        if (current.race) return;
         const moves = moveWord(routeMoves(route || new Uint8Array(0)));
         const what = current.drive ? current.finished || `Finished in ${moves}` : `Route written: ${moves}`;
         setStatus('written', `${what}. The right button, Escape or End ends the run`);

@@ -5,7 +5,7 @@ import { clearResults, endRun, startRun } from './runs.js';
 import { page } from './state.js';
 import { notice, setStatus } from './status.js';
 import { hashParts, kept } from './storage.js';
-import { replay, setDriving } from './drive.js';
+import { replay, setMode } from './drive.js';
 import { setTrack, trackChanged } from './track.js';
 import { $, crlf, fromBase64url, latin1, textBytes } from './util.js';
 
@@ -70,13 +70,26 @@ export async function loadAddress(opening) {
   await startLinked(hash);
 }
 
-// The run that the address asks for: in its mode, and with the drive of its moves replayed.
+// The run that the address asks for: in its mode (a race with its drivers and seed), and with
+// the drive or the race of its moves replayed.
 async function startLinked(hash) {
-  setDriving(hash.mode === 'drive');
+  const mode = hash.mode === 'drive' || hash.mode === 'race' ? hash.mode : 'trace';
+  const text = (value) => {
+    try {
+      return decodeURIComponent(value);
+    } catch (e) {
+      return value;
+    }
+  };
+  if (mode === 'race') {
+    if (hash.drivers !== undefined) $('race-drivers').value = text(hash.drivers);
+    if (hash.seed !== undefined) $('race-seed').value = text(hash.seed);
+  }
+  setMode(mode);
   let unread = null;
-  if (hash.mode === 'drive' && hash.moves !== undefined) {
+  if (mode !== 'trace' && hash.moves !== undefined) {
     const bytes = fromBase64url(hash.moves);
-    unread = bytes ? replay(latin1(bytes), 'the link\'s drive')
+    unread = bytes ? replay(latin1(bytes), `the link's ${mode}`)
       : 'This link\'s moves cannot be read (they are not base64url text): the track is loaded without them.';
   }
   await startRun();

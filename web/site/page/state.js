@@ -9,8 +9,10 @@ export const page = {
   // The run on the canvas: {module, ended, done, steps, written, pressed, drive, ...}.
   run: null,
   runs: 0,
-  // Drive mode: runs drive the car (--drive) instead of tracing.
+  // Drive mode: runs drive the car (--drive) instead of tracing; Race mode: they race
+  // (--race DRIVERS --seed N).
   driving: false,
+  racing: false,
   // Draw mode's drawing, or null.
   drawing: null,
 };

@@ -11,7 +11,7 @@ export function notice(text) {
 const stateWords = {
   loading: 'loading', waiting: 'waiting for the left button', tracing: 'tracing the route',
   written: 'route written', ended: 'run ended', error: 'nothing loaded', drawing: 'drawing',
-  driving: 'driving the car', watching: 'showing the search', replaying: 'replaying a drive',
+  driving: 'driving the car', watching: 'showing the search', racing: 'racing',
 };
 
 export const statusState = () => statusLine.dataset.state;

@@ -1,6 +1,7 @@
 // What the page keeps and shares: the last track in localStorage, and the link to the track.
 import { LinkLimit, page } from './state.js';
 import { notice } from './status.js';
+import { raceDrivers, raceSeed } from './drive.js';
 import { $, base64url, kilobytes, textBytes } from './util.js';
 
 const Kept = 'gridrace.track';
@@ -83,10 +84,13 @@ export function updateLink() {
   const hash = [];
   if (track.example) url.searchParams.set('example', track.example);
   else hash.push('track=' + base64url(track.bytes));
+  const run = page.run;
   if (page.driving) {
     hash.push('mode=drive');
-    const run = page.run;
     if (run && run.drive && run.script) hash.push('moves=' + base64url(textBytes(run.script)));
+  } else if (page.racing) {
+    hash.push('mode=race', 'drivers=' + encodeURIComponent(raceDrivers()), 'seed=' + encodeURIComponent(raceSeed()));
+    if (run && run.race && run.script) hash.push('moves=' + base64url(textBytes(run.script)));
   }
   url.hash = hash.join('&');
   link.href = url.href;
@@ -98,7 +102,8 @@ export async function copyLink() {
   const href = $('share-link').href;
   try {
     await navigator.clipboard.writeText(href);
-    notice(/[#&]moves=/.test(href) ? 'The link to this track and this drive is copied.' : 'The link to this track is copied.');
+    const what = /[#&]mode=race/.test(href) ? ' and this race' : /[#&]moves=/.test(href) ? ' and this drive' : '';
+    notice(`The link to this track${what} is copied.`);
   } catch (e) {
     notice('The link cannot be copied here: use "Link to this track" instead.');
   }
