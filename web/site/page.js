@@ -454,10 +454,10 @@
 
   // What the map's keys do, told under it: the trace's, or in Drive mode the drive's.
   const traceKeys = $('keys').innerHTML;
-  const driveKeys = 'Click or tap a cell marked light blue to move there, the car to crash; with ' +
-    'the map focused (Tab), the keypad\'s digits accelerate as they lie from 5, Backspace or ' +
-    '<kbd>u</kbd> undoes, <kbd>g</kbd> shows the exact route; the right button, Escape or End ' +
-    'ends the run.';
+  const driveKeys = 'Click or tap a cell marked light cyan to move there, a crash mark or the car ' +
+    'to crash; with the map focused (Tab), the keypad\'s digits accelerate as they lie from 5, ' +
+    'Backspace or <kbd>u</kbd> undoes, <kbd>r</kbd> starts again, <kbd>g</kbd> shows the exact ' +
+    'route; the right button, Escape or End ends the run.';
 
   function setDriving(on) {
     driving = on;
