@@ -75,14 +75,29 @@ void TrackOverlay::Trace(int layer, GridPos from, GridPos to, int delta) {
     if (counts.empty()) {
         counts.assign(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 0);
     }
+    if (top_.empty()) {
+        top_.assign(static_cast<std::size_t>(ScreenWidth) * ScreenHeight, 0);
+    }
     const PixelPoint a = CentreOf(s_, from), b = CentreOf(s_, to);
     const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int x = a.x, y = a.y, err = dx + dy;
     for (;;) {
         if (OnScreen(x, y)) {
-            std::uint32_t& count = counts[static_cast<std::size_t>(y * ScreenWidth + x)];
+            const auto at = static_cast<std::size_t>(y * ScreenWidth + x);
+            std::uint32_t& count = counts[at];
             count = static_cast<std::uint32_t>(static_cast<long>(count) + delta);
+            // The pixel's topmost line changes only where a layer's first line comes or its
+            // last one goes.
+            if ((delta > 0 && count == 1) || (delta < 0 && count == 0)) {
+                std::uint8_t top = 0;
+                for (int l = 0; l < Layers; ++l) {
+                    if (!counts_[l].empty() && counts_[l][at] != 0) {
+                        top = static_cast<std::uint8_t>(l + 1);
+                    }
+                }
+                top_[at] = top;
+            }
             Touch(x, y);
             GridPos cell{};
             if (CellAtPixel(s_, x, y, cell)) {
@@ -115,11 +130,9 @@ void TrackOverlay::RemoveLine(int layer, GridPos from, GridPos to) {
 
 std::uint8_t TrackOverlay::Compose(int x, int y, CellLook look, const Box& box) const {
     std::uint8_t colour = base_->pixels[y][x];
-    const auto at = static_cast<std::size_t>(y * ScreenWidth + x);
-    for (int layer = 0; layer < Layers; ++layer) {
-        if (!counts_[layer].empty() && counts_[layer][at] != 0) {
-            colour = static_cast<std::uint8_t>(colours_[layer] & 0x0F);
-        }
+    const std::uint8_t line = top_.empty() ? 0 : top_[static_cast<std::size_t>(y * ScreenWidth + x)];
+    if (line != 0) {
+        colour = static_cast<std::uint8_t>(colours_[line - 1] & 0x0F);
     }
     if (look == CellLook{} || x < box.left || y < box.top || x >= box.left + box.size ||
         y >= box.top + box.size) {
@@ -161,16 +174,20 @@ void TrackOverlay::DrawBox(GridPos cell, CellLook look) {
     if (left >= right || top >= bottom) {
         return;
     }
-    if (lineHits_->At(cell.row, cell.col, kLookIndex) != 0) {
-        // Lines cross the square: pixel by pixel.
+    // A mark or the ghost covers the lines under it: the box in one piece. Without, the lines
+    // that cross the square show over the base.
+    if (look == CellLook{} && lineHits_->At(cell.row, cell.col, kLookIndex) != 0) {
+        std::uint8_t row[ScreenWidth];
         for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* lines = &top_[static_cast<std::size_t>(y * ScreenWidth)];
             for (int x = left; x < right; ++x) {
-                Put(x, y, Compose(x, y, look, box));
+                row[x - left] = lines[x] != 0 ? static_cast<std::uint8_t>(colours_[lines[x] - 1] & 0x0F)
+                                              : base_->pixels[y][x];
             }
+            graphics_.CopyRows(left, y, y, row, right - left);
         }
         return;
     }
-    // No line in the square: the base, or the mark in one piece with the ghost's dot on it.
     if (look == CellLook{}) {
         for (int y = top; y < bottom; ++y) {
             graphics_.CopyRows(left, y, y, &base_->pixels[y][left], right - left);
@@ -211,6 +228,7 @@ void TrackOverlay::Clear() {
     }
     looked_.clear();
     *lineHits_ = RangeGrid<std::uint32_t, 1, GridLimit>{};
+    std::fill(top_.begin(), top_.end(), std::uint8_t{0});
     for (Counts& counts : counts_) {
         for (std::size_t at = 0; at < counts.size(); ++at) {
             if (counts[at] != 0) {

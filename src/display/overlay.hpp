@@ -85,6 +85,9 @@ private:
     std::unique_ptr<RangeGrid<std::uint32_t, 1, GridLimit>> lineHits_;
     std::vector<GridPos> looked_;  // the cells whose look has been set since Clear
     Counts counts_[Layers];        // empty until the layer's first line
+    // Per screen pixel, the topmost layer with a line there + 1 (0: none); empty until the
+    // first line.
+    std::vector<std::uint8_t> top_;
     Word colours_[Layers] = {};
     std::vector<std::uint32_t> dirty_;  // pixels to compose again: y * ScreenWidth + x
     std::vector<GridPos> dirtyBoxes_;   // cells whose mark's box to compose again
