@@ -138,6 +138,10 @@ TEST(FileFaults, EndToEnd) {
         {"the map file a folder",
          [](const test::TempDir& d) { fs::create_directory(d / "mapa11.txt"); }, 5,
          RuntimeErrorLine(5, openMap), std::nullopt},
+        // Reading a process's memory at address 0 fails: the loader's first read stops.
+        {"the map file failing to read",
+         [](const test::TempDir& d) { fs::create_symlink("/proc/self/mem", d / "mapa11.txt"); },
+         162, RuntimeErrorLine(162, "LoadMap (read map file)"), std::nullopt},
         {"the route file a folder",
          [](const test::TempDir& d) {
              WithMapA(d);

@@ -25,9 +25,9 @@ void LoadMap(RaceState& s, LineLengths* lengths) {
                 break;
             }
             // The characters that follow in the buffer up to the line end, as many as the row
-            // has room for, at once: for each, a round of this loop would count the column
-            // (within the row, as is the row, which the store above tested), read it from the
-            // buffer, store it and find no line end after it. The round after them tests again.
+            // has room for, at once: for each, a round of this loop would count the column (it
+            // stays within the grid, and the row passed the test of the store above), read it
+            // from the buffer, store it and find no line end after it. Then the test again.
             const std::size_t room = static_cast<std::size_t>(GridLimit - s.curCol);
             char* next = &s.map.items[s.curRow - 1][s.curCol];
             const std::size_t n = TakeLineBytes(s.textFile, next, room);

@@ -33,13 +33,13 @@ constexpr int kSlots = kMoving + 1;
 // that a set moved by any velocity stays inside its rows and lanes; no cell of the margin is a
 // landing.
 constexpr int kColumnBit = 8;
+constexpr int kRowMargin = MaxSpeed;
 
 // A layer of at most this many moving states is expanded state by state (MoveStates), a larger
 // one on the sets of each velocity (MoveSlot). Measured on the bench's tracks (instructions of a
 // whole search, 10 x 10 to 100 x 100): at 16 the small tracks gain up to 37 % and none loses
-// more than 0.2 %; at 32 and 64 the small ones gain a little more, the large ones lose up to 3 %.
+// more than 0.3 %; at 32 and 64 the small ones gain a little more, the large ones lose up to 3 %.
 constexpr int kSparseLayer = 16;
-constexpr int kRowMargin = MaxSpeed;
 
 template <typename T>
 std::size_t Index(T i) {
@@ -553,7 +553,6 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
                 }
                 to[r] = landed;
                 seen[r] |= landed;
-
             } else {
                 to[r] |= moved;
             }
