@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/halt.hpp"
+#include "exact_route_bitset.hpp"
 #include "exact_route_by_state.hpp"
 #include "search/exact_route.hpp"
 #include "search/plain/plain_route.hpp"
@@ -294,14 +295,17 @@ Track ReadTrack(const std::filesystem::path& file) {
     return t;
 }
 
-// Each track three times, side by side: Exact/<track> the program's search, ExactByState/<track>
-// the one it replaced, ExactPlain/<track> the plainest breadth-first search. The generated
-// 100 x 100 tracks, then every *.txt of the folder named by GRIDRACE_BENCH_MAPS, if set.
+// Each track four times, side by side: Exact/<track> the program's search, ExactBitSet/<track>
+// the one before it (every layer on bit sets), ExactByState/<track> the one before that,
+// ExactPlain/<track> the plainest breadth-first search. The generated tracks (100 x 100 but for
+// those named /10, 10 x 10), then every *.txt of the folder named by GRIDRACE_BENCH_MAPS, if set.
 const bool registered = [] {
     std::vector<std::pair<std::string, Track>> tracks = {
         {"OpenFieldDownhill", OpenField(100, true)},
         {"OpenFieldUphill", OpenField(100, false)},
         {"OpenFieldWithoutFinish", OpenFieldWithoutFinish(100)},
+        {"OpenFieldDownhill/10", OpenField(10, true)},
+        {"OpenFieldWithoutFinish/10", OpenFieldWithoutFinish(10)},
     };
     for (const int width : {1, 3, 6, 9, 12}) {
         tracks.emplace_back("Corridors/" + std::to_string(width), Corridors(100, width));
@@ -335,6 +339,7 @@ const bool registered = [] {
     }
     const std::pair<const char*, ExactFinder> finders[] = {
         {"Exact/", FindExactRoute},
+        {"ExactBitSet/", FindExactRouteBitSet},
         {"ExactByState/", FindExactRouteByState},
         {"ExactPlain/", [](const RaceState& s) { return FindPlainExactRoute(s); }},
     };

@@ -179,6 +179,43 @@ TEST(DrawMap, OtherCharactersTakeTheColourDrawnBeforeThem) {
     }
 }
 
+TEST(DrawMap, WholeMapIsTheSquaresOneByOneInColumnOrder) {
+    // Against DrawCell called cell by cell in DrawMap's order, from the same starting colour:
+    // the same screen, and the counters and the colour left as that loop leaves them.
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        Int16 colour;  // before drawing
+    } cases[] = {
+        {"mixed characters, 7 columns", {"X?.:CS", "?x\x1a..X:", "S", ".::C..?"}, 0},
+        {"a colour kept from before drawing, only its low four bits shown", {"??", "?X"}, 300},
+        {"101 x 101, past the map's own bounds",
+         std::vector<std::string>(101, std::string(101, ':')), 0},
+        {"more rows than the screen holds", Track(100, 7), 0},
+    };
+    for (const auto& c : cases) {
+        Drawing whole(c.lines);
+        Drawing single(c.lines);
+        whole.state->colour = c.colour;
+        single.state->colour = c.colour;
+        ASSERT_FALSE(whole.Draw().halted) << c.name;
+        RaceState& s = *single.state;
+        for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
+            for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
+                const char ch = s.map.At(s.curRow, s.curCol, "test map");
+                s.colour = ch == 'X' || ch == '.' || ch == ':' || ch == 'C' || ch == 'S'
+                               ? static_cast<Int16>(test::MapColour(ch))
+                               : s.colour;
+                ASSERT_FALSE(single.Paint(s.curCol, s.curRow, s.colour).halted) << c.name;
+            }
+        }
+        EXPECT_TRUE(SameScreen(whole.screen(), single.screen())) << c.name;
+        EXPECT_EQ(whole.state->colour, s.colour) << c.name;
+        EXPECT_EQ(whole.state->curRow, s.curRow) << c.name;
+        EXPECT_EQ(whole.state->curCol, s.curCol) << c.name;
+    }
+}
+
 TEST(DrawCell, RedRepaintsOneSquareAndLeavesColourAlone) {
     const std::vector<std::string> lines{"XXXXXX", "XS...X", "X....X", "X...CX", "XXXXXX"};
     Drawing d(lines);

@@ -92,6 +92,68 @@ TEST(DosFile, WhatIsLeftToReadAsAFileInMemory) {
     EXPECT_EQ(Capture([&] { ReadRest(closed, 10); }).exitCode, 104);
 }
 
+TEST(DosFile, ReadingAheadGivesWhatTheFileGives) {
+    // The same steps on a file read as it comes and on one whose first steps read ahead: the
+    // same bytes and tests, and after the reading ahead has ended the reads go on from where
+    // they had got to.
+    std::string lines;
+    for (int i = 0; i < 60; ++i) {
+        lines += std::string(static_cast<std::size_t>(i % 7), static_cast<char>('a' + i % 26)) +
+                 "\r\n";
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t count;  // bytes read ahead
+        int aheadSteps;     // steps while reading ahead
+    } cases[] = {
+        {"Ctrl-Z and the end, all read ahead", "A\r\nB\n\x1a" "C", 100, 9},
+        {"fewer bytes ahead than the steps read", lines, 5, 40},
+        {"lines across refills of the buffer, the rest left unread", lines, 400, 150},
+        {"an empty file", "", 100, 3},
+    };
+    auto step = [](TextFile& f) {
+        std::string seen(Eoln(f) ? "L" : "-");
+        seen += Eof(f) ? 'E' : '-';
+        seen += ReadChar(f);
+        return seen;
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "f", c.bytes);
+        TextFile plain{}, ahead{};
+        Assign(plain, dir / "f");
+        Assign(ahead, dir / "f");
+        Reset(plain);
+        Reset(ahead);
+        std::string want, got;
+        {
+            const ReadAhead reading(ahead, c.count, "read ahead");
+            for (int i = 0; i < c.aheadSteps; ++i) {
+                want += step(plain);
+                got += step(ahead);
+            }
+        }
+        for (int i = 0; i < 20; ++i) {
+            want += step(plain);
+            got += step(ahead);
+        }
+        EXPECT_EQ(got, want) << c.name;
+        EXPECT_EQ(ReadRest(ahead, 1000).bytes, ReadRest(plain, 1000).bytes) << c.name;
+    }
+#ifndef _WIN32  // Linux only: /proc/self/mem, whose read at address 0 fails.
+    TextFile failing{};
+    Assign(failing, "/proc/self/mem");
+    Reset(failing);
+    test::Outcome o = Capture([&] {
+        const ReadAhead reading(failing, 100, "read ahead");
+        ReadChar(failing, "the read");
+    });
+    EXPECT_EQ(o.exitCode, 162);
+    EXPECT_EQ(o.location, "the read");
+#endif
+}
+
 TEST(DosFile, OpeningFailuresHaveTheirNumbers) {
     test::TempDir dir;
     test::WriteFile(dir / "file", "x");

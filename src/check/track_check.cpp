@@ -22,10 +22,7 @@ namespace {
 constexpr const char* kOpenSite = "main program (open map file)";
 constexpr int kMaxLineLength = 101;  // the grid's columns: a longer line stops the loader
 constexpr int kMaxLines = 101;       // the grid's rows: one more line stops the loader
-// The most bytes the loader can read of any file: 101 lines of 101 characters, each with the two
-// bytes skipped after it, and the first byte of line 102, where it stops. Nothing after them can
-// change how the program ends.
-constexpr long kLoaderReach = kMaxLines * (kMaxLineLength + 2) + 1;
+constexpr long kLoaderReach = LoaderReach;
 // Findings of one kind listed one by one: at most this many on a line of the file, and on at most
 // this many lines; one more finding counts the rest.
 constexpr int kListedPerLine = 3;

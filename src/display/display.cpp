@@ -1,6 +1,8 @@
 #include "display/display.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <limits>
 
 namespace gridrace {
@@ -14,6 +16,72 @@ bool SquareStaysIn16Bits(Int16 x, Int16 y, Int16 cellSize) {
     constexpr long Largest = std::numeric_limits<Int16>::max();
     return x >= 1 && y >= 1 && cellSize >= 0 && long{x} * (cellSize + 1) <= Largest &&
            long{y} * (cellSize + 1) <= Largest;
+}
+
+// The colour of each map character, or -1 for a character that keeps the colour before it.
+struct ColourTable {
+    std::array<Int16, 256> of{};
+    ColourTable() {
+        of.fill(-1);
+        of[static_cast<unsigned char>(WallChar)] = Green;
+        of[static_cast<unsigned char>(TrackChar)] = Blue;
+        of[static_cast<unsigned char>(SecondTrackChar)] = Yellow;
+        of[static_cast<unsigned char>(FinishChar)] = Brown;
+        of[static_cast<unsigned char>(StartChar)] = White;
+    }
+};
+
+// Draws the whole map at once when no check of the cell-by-cell drawing can stop on the way:
+// every index lies in the grid, every square's arithmetic stays within 16 bits (the last cell's
+// square has the largest sums), the colour that the first cells may keep is not negative and
+// graphics are started. Returns false, having drawn nothing, otherwise. Squares do not overlap,
+// so the picture is that of the drawing column by column. The colours come first, in the
+// drawing's order, since a cell of any other character keeps the colour drawn before it; then
+// each row of cells is one line of pixels, put on the rows its squares cover.
+bool DrawWholeMap(RaceState& s, GraphicsKernel& graphics) {
+    if (s.rows < 1 || s.rows > GridLimit || s.cols < 1 || s.cols > GridLimit || s.colour < 0 ||
+        !graphics.Active() || !SquareStaysIn16Bits(s.cols, s.rows, s.cellSize)) {
+        return false;
+    }
+    static const ColourTable table;
+    std::array<std::array<std::uint8_t, GridLimit>, GridLimit> colours;
+    Int16 colour = s.colour;
+    for (int c = 1; c <= s.cols; ++c) {
+        for (int r = 1; r <= s.rows; ++r) {
+            // Within the grid, as tested above.
+            const char ch = s.map.items[r - 1][c - 1];
+            const Int16 own = table.of[static_cast<unsigned char>(ch)];
+            colour = own >= 0 ? own : colour;
+            colours[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] =
+                static_cast<std::uint8_t>(colour & 0x0F);
+        }
+    }
+    s.colour = colour;
+    s.curCol = static_cast<Int16>(s.cols + 1);
+    s.curRow = static_cast<Int16>(s.rows + 1);
+
+    const int pitch = s.cellSize + 1;
+    // Pixels from column 1 on: the squares of a row that reach into the screen.
+    const int width = std::min(s.cols * pitch, ScreenWidth - 1);
+    std::array<std::uint8_t, ScreenWidth> line;
+    for (int r = 1; r <= s.rows; ++r) {
+        const int top = (r - 1) * pitch + 1;
+        if (top >= ScreenHeight) {
+            break;
+        }
+        const std::uint8_t* own = colours[static_cast<std::size_t>(r - 1)].data();
+        // A row of cells coloured as the one above it has the same line.
+        const bool same =
+            r > 1 && std::equal(own, own + s.cols, colours[static_cast<std::size_t>(r - 2)].data());
+        for (int c = 0, left = 0; !same && left < width; ++c, left += pitch) {
+            const int end = std::min(left + pitch, width);
+            for (int x = left; x < end; ++x) {
+                line[static_cast<std::size_t>(x)] = own[c];
+            }
+        }
+        graphics.CopyRows(1, top, top + s.cellSize, line.data(), width);
+    }
+    return true;
 }
 
 }  // namespace
@@ -47,6 +115,9 @@ void DrawCell(RaceState& s, GraphicsKernel& graphics, Int16 x, Int16 y, Int16 co
 }
 
 void DrawMap(RaceState& s, GraphicsKernel& graphics) {
+    if (DrawWholeMap(s, graphics)) {
+        return;
+    }
     for (s.curCol = 1; s.curCol <= s.cols; ++s.curCol) {
         for (s.curRow = 1; s.curRow <= s.rows; ++s.curRow) {
             // Any other character keeps the colour of the cell drawn before it: black until one

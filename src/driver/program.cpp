@@ -23,11 +23,10 @@ void ResetAndShowMouse(RaceState& s, MouseDevice& mouse) {
     RaiseInterrupt(mouse, MouseInterrupt, s.mouseRegs);
 }
 
-// The drive instead of the search and the trace: the route file is created as after a search,
-// and the car starts from the start. The exact route is the ghost and the yardstick; without
-// one the drive works all the same (and cannot finish).
-void RunDrive(RaceState& s, Platform& platform, const ProgramOptions& options) {
-    const std::optional<ExactRoute> exact = FindExactRoute(s);
+// The start of a drive or a race in place of the search and the trace: the script may end the
+// program first; then the map file is closed and the route file created as after a search, and
+// the car stands on the start.
+void StartDriving(RaceState& s, const ProgramOptions& options) {
     if (options.beforeDrive) {
         options.beforeDrive(s);
     }
@@ -36,26 +35,28 @@ void RunDrive(RaceState& s, Platform& platform, const ProgramOptions& options) {
     Close(s.textFile, "main program (close map file)");
     Assign(s.textFile, RouteFileName);
     Rewrite(s.textFile, "main program (create route file)");
-    auto ignore = [](const std::string&) {};
-    DriveReports reports{options.status ? options.status : ignore,
-                         options.notice ? options.notice : ignore};
+}
+
+// A report that goes nowhere, where the caller gave none.
+std::function<void(const std::string&)> OrIgnore(
+    const std::function<void(const std::string&)>& report) {
+    return report ? report : [](const std::string&) {};
+}
+
+// The drive instead of the search and the trace. The exact route is the ghost and the
+// yardstick; without one the drive works all the same (and cannot finish).
+void RunDrive(RaceState& s, Platform& platform, const ProgramOptions& options) {
+    const std::optional<ExactRoute> exact = FindExactRoute(s);
+    StartDriving(s, options);
+    DriveReports reports{OrIgnore(options.status), OrIgnore(options.notice)};
     DriveLoop(s, platform, exact ? &*exact : nullptr, reports);
     platform.graphics.LeaveGraphics();
 }
 
 // The race instead of the search and the trace, started as the drive is.
 void RunRace(RaceState& s, Platform& platform, const ProgramOptions& options) {
-    if (options.beforeDrive) {
-        options.beforeDrive(s);
-    }
-    s.curRow = s.start.row;
-    s.curCol = s.start.col;
-    Close(s.textFile, "main program (close map file)");
-    Assign(s.textFile, RouteFileName);
-    Rewrite(s.textFile, "main program (create route file)");
-    auto ignore = [](const std::string&) {};
-    RaceReports reports{options.raceStatus ? options.raceStatus : ignore,
-                        options.standing ? options.standing : ignore};
+    StartDriving(s, options);
+    RaceReports reports{OrIgnore(options.raceStatus), OrIgnore(options.standing)};
     RaceLoop(s, platform, options.race, options.seed, reports);
     platform.graphics.LeaveGraphics();
 }

@@ -79,8 +79,13 @@ bool IsOpen(const TextFile& f) { return f.mode == FileMode::Input || f.mode == F
 // One read into the buffer, from the disk or from memory: the bytes read (0 at the end), or -1
 // with `error` set to the run-time error number.
 long ReadBlock(TextFile& f, std::uint16_t& error) {
-    if (f.memory != nullptr) {
-        MemoryFile& m = *f.memory;
+    // The bytes read ahead come first; once they are used up, the file's own.
+    if (f.ahead != nullptr && f.ahead->readAt == f.ahead->bytes.size() &&
+        f.ahead->readError == 0) {
+        f.ahead = nullptr;
+    }
+    if (f.memory != nullptr || f.ahead != nullptr) {
+        MemoryFile& m = f.ahead != nullptr ? *f.ahead : *f.memory;
         const std::size_t n = std::min(sizeof f.buffer, m.bytes.size() - m.readAt);
         if (n == 0 && m.readError != 0) {
             error = m.readError;
@@ -179,6 +184,7 @@ void Bind(TextFile& f, std::string_view name, MemoryFile* memory) {
     std::memcpy(f.name, name.data(), n);
     f.name[n] = '\0';
     f.memory = memory;
+    f.ahead = nullptr;
     f.mode = FileMode::Closed;
     f.bufPos = 0;
     f.bufEnd = 0;
@@ -211,6 +217,7 @@ void Open(TextFile& f, int flags, FileMode mode, bool emptied, Site site,
         f.handle = OpenChecked(f, flags, site, name);
     }
     f.mode = mode;
+    f.ahead = nullptr;
     f.bufPos = 0;
     f.bufEnd = 0;
 }
@@ -228,14 +235,14 @@ void Rewrite(TextFile& f, Site site) {
     Open(f, O_WRONLY | O_CREAT | O_TRUNC, FileMode::Output, true, site);
 }
 
-char ReadChar(TextFile& f, Site site) {
+char ReadCharFilling(TextFile& f, Site site) {
     if (!FillBuffer(f, site)) {
         return CtrlZ;
     }
     return f.buffer[f.bufPos++];
 }
 
-bool Eoln(TextFile& f, Site site) {
+bool EolnFilling(TextFile& f, Site site) {
     if (!FillBuffer(f, site)) {
         return true;
     }
@@ -243,7 +250,19 @@ bool Eoln(TextFile& f, Site site) {
     return next == CR || next == CtrlZ;
 }
 
-bool Eof(TextFile& f, Site site) {
+std::size_t TakeLineBytes(TextFile& f, char* to, std::size_t max) {
+    if (f.mode != FileMode::Input) {
+        return 0;
+    }
+    std::size_t n = 0;
+    while (n < max && f.bufPos < f.bufEnd && f.buffer[f.bufPos] != CR &&
+           f.buffer[f.bufPos] != CtrlZ) {
+        to[n++] = f.buffer[f.bufPos++];
+    }
+    return n;
+}
+
+bool EofFilling(TextFile& f, Site site) {
     if (!FillBuffer(f, site)) {
         return true;
     }
@@ -270,6 +289,7 @@ void Close(TextFile& f, Site site) {
         FlushBuffer(f, site);
     }
     f.mode = FileMode::Closed;
+    f.ahead = nullptr;
     if (f.memory == nullptr && ::close(f.handle) != 0 && errno != EINTR) {
         FileError(site);
     }
@@ -324,6 +344,28 @@ MemoryFile ReadRest(TextFile& f, std::size_t limit, Site site) {
     }
     rest.bytes.resize(got);
     return rest;
+}
+
+ReadAhead::ReadAhead(TextFile& f, std::size_t count, Site site) : f_(f) {
+    struct stat st;
+    if (f.mode != FileMode::Input || f.memory != nullptr || f.ahead != nullptr ||
+        f.bufPos < f.bufEnd || ::fstat(f.handle, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return;
+    }
+    bytes_ = ReadRest(f, count, site);
+    f.ahead = &bytes_;
+}
+
+ReadAhead::~ReadAhead() {
+    if (f_.ahead != &bytes_) {
+        return;
+    }
+    // The bytes not yet taken go back to the file.
+    f_.ahead = nullptr;
+    const std::size_t unread = bytes_.bytes.size() - bytes_.readAt;
+    if (unread > 0) {
+        ::lseek(f_.handle, -static_cast<off_t>(unread), SEEK_CUR);
+    }
 }
 
 }  // namespace gridrace

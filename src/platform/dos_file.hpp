@@ -77,6 +77,7 @@ struct TextFile {
     std::int16_t bufPos;  // next byte to read or write in `buffer`
     std::int16_t bufEnd;  // bytes valid in `buffer` when reading
     MemoryFile* memory;   // bound to bytes in memory instead of a name; not owned
+    MemoryFile* ahead;    // bytes of the file read ahead, taken before the file's (ReadAhead)
     char name[kNameCapacity];
     char buffer[kBufferSize];
 
@@ -121,12 +122,34 @@ void Reset(TextFile& f, Site site = "Reset (open for reading)");
 void ResetPath(TextFile& f, const std::string& path, Site site = "Reset (open for reading)");
 // Creates the bound file for writing, emptying an existing one.
 void Rewrite(TextFile& f, Site site = "Rewrite (create for writing)");
+// The three reads below when the buffer holds no byte to read (or the file is not open for
+// reading): they fill it first.
+char ReadCharFilling(TextFile& f, Site site);
+bool EolnFilling(TextFile& f, Site site);
+bool EofFilling(TextFile& f, Site site);
+
+// Whether the next byte to read is in the buffer of a file open for reading.
+inline bool Buffered(const TextFile& f) {
+    return f.mode == FileMode::Input && f.bufPos < f.bufEnd;
+}
 // Reads one byte; Ctrl-Z when none is left.
-char ReadChar(TextFile& f, Site site = "Read (read a character)");
+inline char ReadChar(TextFile& f, Site site = "Read (read a character)") {
+    return Buffered(f) ? f.buffer[f.bufPos++] : ReadCharFilling(f, site);
+}
 // True when the next byte is CR or Ctrl-Z, or none is left.
-bool Eoln(TextFile& f, Site site = "Eoln (end-of-line test)");
+inline bool Eoln(TextFile& f, Site site = "Eoln (end-of-line test)") {
+    return Buffered(f) ? f.buffer[f.bufPos] == CR || f.buffer[f.bufPos] == CtrlZ
+                       : EolnFilling(f, site);
+}
+// Takes the bytes that the buffer holds from the next one on, up to the first CR or Ctrl-Z and
+// at most `max`, into `to`: each is what ReadChar would give after an Eoln test that says false,
+// and nothing is read from the file. Returns how many; 0 also when the file is not open for
+// reading.
+std::size_t TakeLineBytes(TextFile& f, char* to, std::size_t max);
 // True when the next byte is Ctrl-Z, or none is left.
-bool Eof(TextFile& f, Site site = "Eof (end-of-file test)");
+inline bool Eof(TextFile& f, Site site = "Eof (end-of-file test)") {
+    return Buffered(f) ? f.buffer[f.bufPos] == CtrlZ : EofFilling(f, site);
+}
 // Writes text into the buffer, which goes to the disk each time it fills.
 void Write(TextFile& f, std::string_view text, Site site = "Write (write text)");
 // Flushes an output file's buffer and closes the file.
@@ -137,5 +160,24 @@ void Close(TextFile& f, Site site = "Close (close file)");
 // failed on the way, at the same place. A failed read is no stop here. The bytes come in as few
 // reads as the system allows: one for a regular file.
 MemoryFile ReadRest(TextFile& f, std::size_t limit, Site site = "Read (read the rest)");
+
+// While it lives, the reads of a file variable open for reading on a regular file take their
+// bytes from one read of at most `count` bytes made when it begins, in place of a read of the
+// file each time the buffer is used up; when it ends, the file is left where those reads have got
+// to, as if each had gone to the file. The bytes read, the end and a failed read (at the same
+// place, with the same number) are those the file's own reads would have given. It does nothing
+// for bytes in memory, a file that is not a regular file (a pipe, a device: their reads take what
+// has come so far) or a buffer that still holds bytes to read.
+class ReadAhead {
+public:
+    ReadAhead(TextFile& f, std::size_t count, Site site);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+private:
+    TextFile& f_;
+    MemoryFile bytes_;
+};
 
 }  // namespace gridrace

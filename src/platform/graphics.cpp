@@ -12,7 +12,11 @@ void GraphicsKernel::InitGraph(Int16& driver, Int16& mode, std::string_view dire
         driver = NotDetected;
         return;
     }
-    std::memset(screen_.pixels, 0, sizeof screen_.pixels);
+    // Until the first start-up nothing can draw, so the screen is still as the kernel was made
+    // with it: all colour 0.
+    if (everStarted_) {
+        std::memset(screen_.pixels, 0, sizeof screen_.pixels);
+    }
     changed_ = true;
     driver = VgaDriver;
     mode = VgaHiMode;

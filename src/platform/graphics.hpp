@@ -99,6 +99,25 @@ public:
         changed_ = true;
     }
 
+    // Draws the `count` pixels of `line` from (x, y) rightwards on every row y from y0 to y1,
+    // as PlotPixel would one by one: the pixels outside the screen are dropped. The bytes of
+    // `line` are colours 0..15.
+    void CopyRows(int x, int y0, int y1, const std::uint8_t* line, int count) {
+        if (!active_) {
+            throw GraphicsNotInitialised{};
+        }
+        const int x0 = std::max(x, 0), x1 = std::min(x + count, ScreenWidth);
+        y0 = std::max(y0, 0);
+        y1 = std::min(y1, ScreenHeight - 1);
+        if (x0 >= x1 || y0 > y1) {
+            return;
+        }
+        for (int y = y0; y <= y1; ++y) {
+            std::copy(line + (x0 - x), line + (x1 - x), &screen_.pixels[y][x0]);
+        }
+        changed_ = true;
+    }
+
     // Draws `text` in `colour` with its first character cell's top left corner at (x, y), one
     // cell of CharWidth x CharHeight pixels a character from left to right. Only the glyphs'
     // own pixels are drawn: what lies between them stays as it was. Pixels outside the screen

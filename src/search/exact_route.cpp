@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "search/route_walk.hpp"
 #include "search/search.hpp"
@@ -29,6 +33,12 @@ constexpr int kSlots = kMoving + 1;
 // that a set moved by any velocity stays inside its rows and lanes; no cell of the margin is a
 // landing.
 constexpr int kColumnBit = 8;
+
+// A layer of at most this many moving states is expanded state by state (MoveStates), a larger
+// one on the sets of each velocity (MoveSlot). Measured on the bench's tracks (instructions of a
+// whole search, 10 x 10 to 100 x 100): at 16 the small tracks gain up to 37 % and none loses
+// more than 0.2 %; at 32 and 64 the small ones gain a little more, the large ones lose up to 3 %.
+constexpr int kSparseLayer = 16;
 constexpr int kRowMargin = MaxSpeed;
 
 template <typename T>
@@ -51,11 +61,50 @@ struct Row {
 
 constexpr Row kEmpty{Lanes{0, 0}};
 
-// The set of the one cell of column c.
-Row Bit(int c) {
-    const int bit = c + kColumnBit;
+// The set of the one cell at bit `bit` of the 128.
+Row BitAt(int bit) {
     return bit < 64 ? Row{Lanes{std::uint64_t{1} << bit, 0}}
                     : Row{Lanes{0, std::uint64_t{1} << (bit - 64)}};
+}
+// The set of the one cell of column c.
+Row Bit(int c) { return BitAt(c + kColumnBit); }
+
+// The cells of columns 1..count of a map row (`line` its column 1) that hold `ch`, eight at a
+// time: each byte of eight compared at once, the bytes equal to `ch` marked by their top bit and
+// the marks gathered into eight bits by one multiplication (the partial products all land on
+// bits of their own, so nothing carries into the top byte).
+Row CellsHolding(const char* line, int count, char ch) {
+    constexpr std::uint64_t kLow = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    constexpr std::uint64_t kSeven = 0x7F7F7F7F7F7F7F7Fu, kGather = 0x0102040810204080u;
+    if constexpr (std::endian::native != std::endian::little) {
+        Row cells = kEmpty;
+        for (int c = 1; c <= count; ++c) {
+            cells |= line[c - 1] == ch ? Bit(c) : kEmpty;
+        }
+        return cells;
+    }
+    std::uint64_t lanes[2] = {0, 0};
+    for (int c = 1; c <= count; c += 8) {
+        std::uint64_t eight = 0;
+        if (count - c + 1 >= 8) {
+            std::memcpy(&eight, line + (c - 1), sizeof eight);
+        } else {
+            std::memcpy(&eight, line + (c - 1), Index(count - c + 1));
+        }
+        // A byte is 0 in `diff` where it equals ch; its top bit then stays clear below.
+        const std::uint64_t diff = eight ^ (kLow * static_cast<unsigned char>(ch));
+        const std::uint64_t marks = ~(((diff & kSeven) + kSeven) | diff) & kHigh;
+        const std::uint64_t bits = ((marks >> 7) * kGather) >> 56;
+        // Bytes past `count` were 0, which ch is not.
+        const int at = c + kColumnBit;
+        if (at < 64) {
+            lanes[0] |= bits << at;
+            lanes[1] |= at > 56 ? bits >> (64 - at) : 0;
+        } else {
+            lanes[1] |= bits << (at - 64);
+        }
+    }
+    return Row{Lanes{lanes[0], lanes[1]}};
 }
 
 // The row moved by d columns (1..MaxSpeed) towards higher columns, and towards lower ones.
@@ -146,18 +195,59 @@ const VelocityTables& Tables() {
     return tables;
 }
 
+// Rows of empty sets in memory that the system hands out zeroed (calloc): the pages of a block
+// that is never written are never touched, which saves a process its first touch of them (a
+// search touches few of the rows of most slots). Where such memory is not aligned for a Row, it
+// is filled instead.
+class EmptyRows {
+  public:
+    EmptyRows() = default;
+    EmptyRows(const EmptyRows&) = delete;
+    EmptyRows& operator=(const EmptyRows&) = delete;
+    ~EmptyRows() { Release(); }
+
+    void Assign(std::size_t count) {
+        Release();
+        if constexpr (alignof(Row) <= alignof(std::max_align_t)) {
+            rows_ = static_cast<Row*>(std::calloc(count, sizeof(Row)));
+            calloced_ = true;
+        } else {
+            rows_ = new Row[count];
+            std::fill(rows_, rows_ + count, kEmpty);
+        }
+        if (rows_ == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    Row* data() { return rows_; }
+    const Row* data() const { return rows_; }
+
+  private:
+    void Release() {
+        if (calloced_) {
+            std::free(rows_);
+        } else {
+            delete[] rows_;
+        }
+        rows_ = nullptr;
+        calloced_ = false;
+    }
+    Row* rows_ = nullptr;
+    bool calloced_ = false;
+};
+
 // The sets of cells of every slot, one after the other; per slot the rows that may hold a cell
 // (every row outside them is empty), and which slots are not empty.
 struct SlotSets {
     static constexpr int kNone = 1 << 30;
-    std::vector<Row> rows;
+    EmptyRows rows;
     std::array<int, kSlots> lo{}, hi{};  // lo > hi: empty, as kNone and -1
     SlotMask full;
     int stride = 0;
 
     void Size(int rowCount) {
         stride = rowCount;
-        rows.assign(Index(kSlots * stride), kEmpty);
+        rows.Assign(Index(kSlots * stride));
         lo.fill(kNone);
         hi.fill(-1);
         full = SlotMask{};
@@ -197,6 +287,23 @@ struct SlotSets {
         });
         full = SlotMask{};
     }
+    // Whether the slots hold more than `limit` cells, counted one by one up to the first beyond
+    // it.
+    bool MoreThan(int limit) const {
+        int n = 0;
+        full.ForEach([&](int v) {
+            const Row* set = Of(v);
+            for (int r = lo[Index(v)]; n <= limit && r <= hi[Index(v)]; ++r) {
+                for (int lane = 0; lane < 2; ++lane) {
+                    for (std::uint64_t bits = set[r].bits[lane]; bits != 0 && n <= limit;
+                         bits &= bits - 1) {
+                        ++n;
+                    }
+                }
+            }
+        });
+        return n > limit;
+    }
     // Forgets the rows of every slot, which the caller has emptied.
     void Forget() {
         lo.fill(kNone);
@@ -206,24 +313,35 @@ struct SlotSets {
 };
 
 // Sets of cells per layer and slot, each as the block of its rows from lo on: slot `v` of layer
-// `k` is count[k * kSlots + v] rows from row lo[...], kept from cells[first[...]] on.
+// `k` is count[k * kSlots + v] rows from row lo[...], kept from cells[first[...]] on; per layer
+// the slots stored, which are the only ones that hold a cell. The entries of the slots not stored
+// are left as an earlier search left them: they are never read, and so never cleared.
 struct LayerSets {
     std::vector<std::uint32_t> first;
     std::vector<std::int16_t> lo, count;
     std::vector<Row> cells;
+    std::vector<SlotMask> stored;
 
     void Reset() {
-        first.clear();
-        lo.clear();
-        count.clear();
         cells.clear();
+        stored.clear();
+    }
+    bool Stored(int layer, int slot) const {
+        return Index(layer) < stored.size() && stored[Index(layer)].Has(slot);
+    }
+    // The slots of a layer that hold a cell.
+    SlotMask Slots(int layer) const {
+        return Index(layer) < stored.size() ? stored[Index(layer)] : SlotMask{};
     }
     // Makes room for the slots of layers up to `layer`, none of them stored yet.
     void Grow(int layer) {
         if (Index((layer + 1) * kSlots) > first.size()) {
-            first.resize(Index((layer + 1) * kSlots), 0);
-            lo.resize(Index((layer + 1) * kSlots), 0);
-            count.resize(Index((layer + 1) * kSlots), 0);
+            first.resize(Index((layer + 1) * kSlots));
+            lo.resize(Index((layer + 1) * kSlots));
+            count.resize(Index((layer + 1) * kSlots));
+        }
+        if (Index(layer + 1) > stored.size()) {
+            stored.resize(Index(layer + 1));
         }
     }
     // Stores rows from..to of a slot of a layer that Grow made room for.
@@ -232,15 +350,14 @@ struct LayerSets {
         first[at] = static_cast<std::uint32_t>(cells.size());
         lo[at] = static_cast<std::int16_t>(from);
         count[at] = static_cast<std::int16_t>(to - from + 1);
-        for (int r = from; r <= to; ++r) {
-            cells.push_back(set[r]);
-        }
+        stored[Index(layer)].Add(slot);
+        cells.insert(cells.end(), set + from, set + to + 1);
     }
     // Calls f(row, cells) for every stored row of a layer's slot.
     template <typename F>
     void ForEach(int layer, int slot, F f) const {
         const std::size_t at = Index(layer * kSlots + slot);
-        if (at < first.size()) {
+        if (Stored(layer, slot)) {
             for (int i = 0; i < count[at]; ++i) {
                 f(lo[at] + i, cells[first[at] + Index(i)]);
             }
@@ -248,7 +365,7 @@ struct LayerSets {
     }
     bool Has(int layer, int slot, int r, Row cell) const {
         const std::size_t at = Index(layer * kSlots + slot);
-        return at < first.size() && r >= lo[at] && r < lo[at] + count[at] &&
+        return Stored(layer, slot) && r >= lo[at] && r < lo[at] + count[at] &&
                static_cast<bool>(cells[first[at] + Index(r - lo[at])] & cell);
     }
 };
@@ -266,6 +383,7 @@ class ExactSearch {
     void Tell(int moves, SearchObserver& observer);
     void MoveSlot(int w, bool standing, bool land, int layer);
     void Land(int w, int layer);
+    void MoveStates(int v, bool standing);
     void Backward();
     void Forget(int layer);
 
@@ -304,23 +422,19 @@ void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
     finishLo_ = stride_;
     finishHi_ = -1;
     // Moves land on rows 1..rows-1 and columns 1..cols-1 only.
+    Row columns = kEmpty;
+    for (int c = 1; c < s.cols; ++c) {
+        columns |= Bit(c);
+    }
     for (int r = 1; r < s.rows; ++r) {
-        std::uint64_t open[2] = {0, 0}, finish[2] = {0, 0}, wall[2] = {0, 0};
         const char* line = &s.map.At(r, 1, "FindExactRoute (map index)");
-        for (int c = 1; c < s.cols; ++c) {
-            const char ch = line[c - 1];
-            const int bit = c + kColumnBit;
-            const std::uint64_t cell = std::uint64_t{1} << (bit % 64);
-            const bool isWall = ch == WallChar, isFinish = ch == FinishChar;
-            wall[bit / 64] |= isWall ? cell : 0;
-            finish[bit / 64] |= isFinish ? cell : 0;
-            open[bit / 64] |= isWall || isFinish ? 0 : cell;
-        }
+        const Row wall = CellsHolding(line, s.cols - 1, WallChar);
+        const Row finish = CellsHolding(line, s.cols - 1, FinishChar);
         const std::size_t at = Index(r + kRowMargin);
-        open_[at] = Row{Lanes{open[0], open[1]}};
-        finish_[at] = Row{Lanes{finish[0], finish[1]}};
-        wall_[at] = Row{Lanes{wall[0], wall[1]}};
-        if ((finish[0] | finish[1]) != 0) {
+        open_[at] = columns & ~(wall | finish);
+        finish_[at] = finish;
+        wall_[at] = wall;
+        if (finish) {
             finishLo_ = std::min(finishLo_, r + kRowMargin);
             finishHi_ = r + kRowMargin;
         }
@@ -411,6 +525,7 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
     const Row* fin = finish_.data() + vel.vx;
     Row finish = kEmpty;
     int newLo = stride_, newHi = -1;
+    int crashLo = crashLo_, crashHi = crashHi_;
     // Landings on a "C" are looked for only where the rows moved to hold one.
     const bool finishes = land && lo + vel.vx <= finishHi_ && hi + vel.vx >= finishLo_;
     // One loop for each way the columns move, which the compiler then knows.
@@ -424,8 +539,8 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
             if (!standing) {
                 if (const Row hit = moved & wall[r]) {
                     crash_[Index(r)] |= back(hit);
-                    crashLo_ = std::min(crashLo_, r);
-                    crashHi_ = std::max(crashHi_, r);
+                    crashLo = std::min(crashLo, r);
+                    crashHi = std::max(crashHi, r);
                 }
             }
             if (land) {
@@ -438,6 +553,7 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
                 }
                 to[r] = landed;
                 seen[r] |= landed;
+
             } else {
                 to[r] |= moved;
             }
@@ -452,6 +568,8 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
         rows([d](Row a) { return ShiftDown(a, -d); }, [d](Row a) { return ShiftUp(a, -d); });
     }
     finished_ = finished_ || static_cast<bool>(finish);
+    crashLo_ = crashLo;
+    crashHi_ = crashHi;
     if (newLo <= newHi) {
         next_->Widen(w, newLo + vel.vx, newHi + vel.vx);
         if (land) {
@@ -482,6 +600,52 @@ void ExactSearch::Land(int w, int layer) {
         reached_.Widen(w, next_->lo[Index(w)], next_->hi[Index(w)]);
         layers_.Store(layer, w, to, next_->lo[Index(w)], next_->hi[Index(w)]);
     }
+}
+
+// Moves each state of current_ slot v by every trial on its own, as MoveSlot does for whole
+// sets (v is the standing slot with `standing`): the moves land in next_ at once, a moving state
+// whose move lands on an "X" goes into crash_. For a layer of few states, where the work of
+// MoveSlot for each velocity outweighs that of its few cells.
+void ExactSearch::MoveStates(int v, bool standing) {
+    const VelocityTables& t = Tables();
+    const Row* set = current_->Of(v);
+    const int trials = t.nextCount[Index(v)];
+    const int* next = t.next[Index(v)].data();
+    std::uint64_t finish = 0;
+    for (int r = current_->lo[Index(v)]; r <= current_->hi[Index(v)]; ++r) {
+        for (int lane = 0; lane < 2; ++lane) {
+            for (std::uint64_t bits = set[r].bits[lane]; bits != 0; bits &= bits - 1) {
+                const int bit = lane * 64 + std::countr_zero(bits);
+                bool crashes = false;
+                for (int i = 0; i < trials; ++i) {
+                    const int w = next[i];
+                    const Velocity vel = t.of[Index(w)];
+                    const int row = r + vel.vx, to = bit + vel.vy;
+                    const int word = to >> 6;
+                    const std::uint64_t cell = std::uint64_t{1} << (to & 63);
+                    if (!standing && (wall_[Index(row)].bits[word] & cell) != 0) {
+                        crashes = true;
+                        continue;
+                    }
+                    finish |= finish_[Index(row)].bits[word] & cell;
+                    Row& seen = reached_.Of(w)[row];
+                    if ((open_[Index(row)].bits[word] & ~seen.bits[word] & cell) == 0) {
+                        continue;
+                    }
+                    seen.bits[word] |= cell;
+                    next_->Of(w)[row].bits[word] |= cell;
+                    next_->Widen(w, row, row);
+                    reached_.Widen(w, row, row);
+                }
+                if (crashes) {
+                    crash_[Index(r)] |= BitAt(bit);
+                    crashLo_ = std::min(crashLo_, r);
+                    crashHi_ = std::max(crashHi_, r);
+                }
+            }
+        }
+    }
+    finished_ = finished_ || finish != 0;
 }
 
 // Layer by layer, the states first reached with k moves, from `from` (of velocity slot `slot`)
@@ -520,11 +684,17 @@ bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observ
     }
     for (int k = 0;; ++k) {
         layers_.Grow(k + 1);
-        // next_ is empty; current_ holds the moving states of layer k. Their moves; those of the
-        // slots that standing states feed too wait for them.
-        for (int w = 0; w < kMoving; ++w) {
-            if ((t.from[Index(w)] & current_->full).Any()) {
-                MoveSlot(w, false, !fedByStanding.Has(w), k + 1);
+        // A layer of few states state by state, a dense one on the sets of each velocity.
+        const bool sparse = !current_->MoreThan(kSparseLayer);
+        // next_ is empty; current_ holds the moving states of layer k. Their moves; on sets,
+        // those of the slots that standing states feed too wait for them.
+        if (sparse) {
+            current_->full.ForEach([&](int v) { MoveStates(v, false); });
+        } else {
+            for (int w = 0; w < kMoving; ++w) {
+                if ((t.from[Index(w)] & current_->full).Any()) {
+                    MoveSlot(w, false, !fedByStanding.Has(w), k + 1);
+                }
             }
         }
         // The standing states of layer k: its crashes.
@@ -548,10 +718,19 @@ bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observ
             reached_.Widen(kStandingSlot, lo, hi);
             layers_.Store(k, kStandingSlot, still, lo, hi);
         }
-        fedByStanding.ForEach([&](int w) {
-            MoveSlot(w, true, false, k + 1);
-            Land(w, k + 1);
-        });
+        if (sparse) {
+            if (lo <= hi) {
+                MoveStates(kStandingSlot, true);
+            }
+            next_->full.ForEach([&](int w) {
+                layers_.Store(k + 1, w, next_->Of(w), next_->lo[Index(w)], next_->hi[Index(w)]);
+            });
+        } else {
+            fedByStanding.ForEach([&](int w) {
+                MoveSlot(w, true, false, k + 1);
+                Land(w, k + 1);
+            });
+        }
         if (observer != nullptr && (finished_ || next_->full.Any())) {
             Tell(k + 1, *observer);
         }
@@ -615,10 +794,10 @@ void ExactSearch::Tell(int moves, SearchObserver& observer) {
 
 // Takes the states of a layer out of reached_.
 void ExactSearch::Forget(int layer) {
-    for (int v = 0; v < kSlots; ++v) {
+    layers_.Slots(layer).ForEach([&](int v) {
         Row* seen = reached_.Of(v);
         layers_.ForEach(layer, v, [&](int r, Row cells) { seen[r] = seen[r] & ~cells; });
-    }
+    });
 }
 
 // Layer by layer from the last, the states that lie on a shortest route: one of the last layer
@@ -635,8 +814,14 @@ void ExactSearch::Backward() {
     Forget(length_);
     onRoute_.Grow(last);
     for (int k = last; k >= 0; --k) {
+        // Only the slots of layer k can hold its states.
+        const SlotMask slots = layers_.Slots(k);
         // The states that a move takes onto a route, or onto a "C".
         auto pushBack = [&](int w, const Row* target, int lo, int hi) {
+            const SlotMask sources = t.from[Index(w)] & slots;
+            if (!sources.Any()) {
+                return;
+            }
             const Velocity vel = t.of[Index(w)];
             for (int r = lo; r <= hi; ++r) {
                 if (!target[r]) {
@@ -644,7 +829,7 @@ void ExactSearch::Backward() {
                 }
                 const Row back = Shift(target[r], -vel.vy);
                 const int from = r - vel.vx;
-                t.from[Index(w)].ForEach([&](int v) {
+                sources.ForEach([&](int v) {
                     if (const Row on = back & reached_.Of(v)[from]) {
                         here->Of(v)[from] |= on;
                         here->Widen(v, from, from);
@@ -665,14 +850,16 @@ void ExactSearch::Backward() {
         }
         // The moving states that crash into a standing state on a route.
         const Row* still = here->Of(kStandingSlot);
+        SlotMask moving = slots;
+        moving.Remove(kStandingSlot);
         for (int r = here->lo[kStandingSlot]; r <= here->hi[kStandingSlot]; ++r) {
             if (!still[r]) {
                 continue;
             }
-            for (int v = 0; v < kMoving; ++v) {
+            moving.ForEach([&](int v) {
                 const Row candidates = still[r] & reached_.Of(v)[r];
                 if (!candidates) {
-                    continue;
+                    return;
                 }
                 Row crashes = kEmpty;
                 for (int i = 0; i < t.nextCount[Index(v)]; ++i) {
@@ -683,7 +870,7 @@ void ExactSearch::Backward() {
                     here->Of(v)[r] |= on;
                     here->Widen(v, r, r);
                 }
-            }
+            });
         }
         here->full.ForEach([&](int v) {
             onRoute_.Store(k, v, here->Of(v), here->lo[Index(v)], here->hi[Index(v)]);

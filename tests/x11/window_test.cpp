@@ -485,7 +485,9 @@ TEST(Window, CloseAndTerminationReadAsTheRightButton) {
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(w.window.Read().buttons, LeftButton) << c.name;
         c.end(w.id);
-        // From then on, whatever is held.
+        // From then on, whatever is held: the buttons up once (so that a press counts even
+        // where one must be seen up first), then the right button for good.
+        EXPECT_EQ(w.window.Read().buttons, 0) << c.name;
         EXPECT_EQ(w.window.Read().buttons, RightButton) << c.name;
         EXPECT_EQ(w.window.Read().buttons, RightButton) << c.name;
         w.kernel.LeaveGraphics();

@@ -391,8 +391,12 @@ MouseReading SdlWindow::Read() {
     inputSinceRead_ = false;
     // Once the window is closed, every read reports the right button alone: the program ends as
     // if it had been pressed.
+    // A closed window is the right button: first let go, then pressed for good, so that a loop
+    // that waits for the button to be seen up before it counts a press ends too.
     if (quit_) {
-        return MouseReading{RightButton, 0, 0};
+        const Word buttons = quitSeenUp_ ? RightButton : Word{0};
+        quitSeenUp_ = true;
+        return MouseReading{buttons, 0, 0};
     }
     MouseReading reading{static_cast<Word>(HeldButtons() | pressedSinceRead_), 0, 0};
     pressedSinceRead_ = 0;
@@ -442,7 +446,14 @@ bool SdlWindow::ShowFrame(std::string_view caption) {
     }
     watched_ = true;
     caption_ = caption;
-    SetStatus(caption_);
+    showingFrame_ = true;
+    const bool goOn = Hold(caption_, static_cast<std::uint64_t>(1000 / rate_));
+    showingFrame_ = false;
+    return goOn;
+}
+
+bool SdlWindow::Hold(const std::string& caption, std::uint64_t ms) {
+    SetStatus(caption);
     HandleEvents();
     // Every frame is shown, whatever the display's own rate.
     if (kernel_->TakeChanged() || dirty_ || exposed_) {
@@ -451,9 +462,7 @@ bool SdlWindow::ShowFrame(std::string_view caption) {
         exposed_ = false;
         nextPresentAt_ = SDL_GetTicks64() + frameMs_;
     }
-    showingFrame_ = true;
-    HandleUntil(SDL_GetTicks64() + static_cast<std::uint64_t>(1000 / rate_), true);
-    showingFrame_ = false;
+    HandleUntil(SDL_GetTicks64() + ms, true);
     return !quit_ && (pressedSinceRead_ & RightButton) == 0 && HeldButtons() != RightButton;
 }
 
@@ -466,17 +475,8 @@ bool SdlWindow::ShowStep(std::string_view caption) {
     if (window_ == nullptr) {
         return true;
     }
-    SetStatus(std::string(caption));
-    HandleEvents();
-    if (kernel_->TakeChanged() || dirty_ || exposed_) {
-        Present();
-        dirty_ = false;
-        exposed_ = false;
-        nextPresentAt_ = SDL_GetTicks64() + frameMs_;
-    }
     // Held as a frame is, without the frame's keys: the right button ends it early.
-    HandleUntil(SDL_GetTicks64() + StepMs, true);
-    return !quit_ && (pressedSinceRead_ & RightButton) == 0 && HeldButtons() != RightButton;
+    return Hold(std::string(caption), StepMs);
 }
 
 void SdlWindow::HandleUntil(std::uint64_t until, bool frame) {

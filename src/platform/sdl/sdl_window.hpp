@@ -122,6 +122,9 @@ private:
     void Position(Word& x, Word& y) const;
     // Waits up to `ms` milliseconds for the window system's next event.
     void WaitForInput(int ms);
+    // Shows the screen as it stands with `caption` in the title and holds it for `ms`, as a
+    // frame is held; false when the user asked meanwhile to end (the right button, the close).
+    bool Hold(const std::string& caption, std::uint64_t ms);
     // Handles events and shows what waits to be shown until SDL's clock reaches `until`;
     // returns early when the window is closed. For a `frame` of the search, waits on while the
     // frame is held and returns early at the right button.
@@ -148,6 +151,7 @@ private:
     bool dirty_ = false;               // a change waits to be shown
     bool exposed_ = false;             // the window system asked for the window to be drawn
     bool quit_ = false;                // the window was closed or the program was asked to end
+    bool quitSeenUp_ = false;          // since then, a read has reported the buttons up
     bool gone_ = false;                // the window or the display went away
     // A button was held when the window lost the pointer or the focus or was hidden: its release
     // may go elsewhere, so SDL's view of the buttons may be stale.

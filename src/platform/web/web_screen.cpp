@@ -123,11 +123,14 @@ MouseReading WebScreen::Read() {
         lastTurnMs_ = emscripten_get_now();
         input = TakeInput();
     }
-    // After End every read reports the right button alone: the program ends as if it had been
-    // pressed.
+    // After End every read reports the right button alone, the first one the buttons let go
+    // (so that a drive that waits for the button to be seen up ends too): the program ends as
+    // if it had been pressed.
     if (input.end != 0) {
-        gridrace_web_read(RightButton);
-        return MouseReading{RightButton, 0, 0};
+        const Word buttons = endSeenUp_ ? RightButton : Word{0};
+        endSeenUp_ = true;
+        gridrace_web_read(buttons);
+        return MouseReading{buttons, 0, 0};
     }
     gridrace_web_read(input.held | input.pressed);
     return MouseReading{static_cast<Word>(input.held | input.pressed), static_cast<Word>(input.x),

@@ -88,6 +88,7 @@ private:
     GraphicsKernel* kernel_ = nullptr;
     bool open_ = false;
     double lastTurnMs_ = 0;  // when the browser last had a turn
+    bool endSeenUp_ = false;  // since End, a read has reported the buttons up
     double nextTraceRead_ = 0;  // when the trace of a watched run may read again
 };
 

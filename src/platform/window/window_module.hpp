@@ -31,7 +31,7 @@ namespace gridrace {
 inline constexpr std::size_t MaxChoices = 8;
 
 // Raised whenever the table or the objects it hands out change.
-inline constexpr std::uint32_t WindowModuleVersion = 5;
+inline constexpr std::uint32_t WindowModuleVersion = 6;
 
 // A window that is not open yet: graphics start-up opens it. The parts may be one object.
 struct WindowParts {
