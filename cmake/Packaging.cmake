@@ -30,7 +30,7 @@ configure_file(${PROJECT_SOURCE_DIR}/share/debian/changelog.in ${GRIDRACE_DEBIAN
 gridrace_gzip(${GRIDRACE_DEBIAN_CHANGELOG} ${GRIDRACE_DEBIAN_CHANGELOG}.gz)
 gridrace_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 # The user guide, not the README, which is for the source: compressed, as Debian compresses
-# documents of more than 4 KB, with the picture it shows beside it.
+# documents of more than 4 KB, with the pictures it shows beside it.
 gridrace_gzip(${PROJECT_SOURCE_DIR}/doc/user-guide.md
               ${CMAKE_CURRENT_BINARY_DIR}/debian/user-guide.md.gz)
 add_custom_target(gridrace_compressed_docs ALL
@@ -40,7 +40,7 @@ add_custom_target(gridrace_compressed_docs ALL
 set(GRIDRACE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/gridrace)
 install(FILES ${GRIDRACE_DEBIAN_CHANGELOG}.gz ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
               ${CMAKE_CURRENT_BINARY_DIR}/debian/user-guide.md.gz
-              ${PROJECT_SOURCE_DIR}/doc/twist-drive.png
+              ${PROJECT_SOURCE_DIR}/doc/twist-drive.png ${PROJECT_SOURCE_DIR}/doc/twist-race.png
               ${PROJECT_SOURCE_DIR}/share/debian/copyright ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
         DESTINATION ${GRIDRACE_DOC_DIR})
 

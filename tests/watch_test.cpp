@@ -296,14 +296,14 @@ TEST(Watch, FramesMarkEachRoundAndMoveCountAndTheRunEndsAsUnwatched) {
             EXPECT_EQ(test::ReadFile(watched / "vystup.out"), test::ReadFile(plain / "vystup.out"));
         }
         EXPECT_TRUE(test::ReadFile(watched / "screen.png") == test::ReadFile(plain / "screen.png"));
-        // The unwatched lines, one more line a frame (the give-up's is the frame's own), and one
-        // that tells of the rows below the screen.
-        const bool toldGiveUp = unwatched.err.find("gives up") != std::string::npos;
+        // The unwatched lines, one more line a frame, and one that tells of the rows below the
+        // screen.
         const bool offScreen = static_cast<int>(lines.size()) * (cellSize + 1) > ScreenHeight - 1;
+        const bool toldGiveUp = unwatched.err.find("gives up") != std::string::npos;
         EXPECT_NE(run.err.find(unwatched.err), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
                   std::count(unwatched.err.begin(), unwatched.err.end(), '\n') +
-                      static_cast<long>(want.size()) - (toldGiveUp ? 1 : 0) + (offScreen ? 1 : 0))
+                      static_cast<long>(want.size()) + (offScreen ? 1 : 0))
             << run.err;
         EXPECT_EQ(toldGiveUp, gaveUp && routeExists);
 
@@ -493,7 +493,7 @@ TEST(Watch, ThePanelTellsWhatEachFrameShows) {
 
     watch.GaveUp("a whole round changes nothing");
     const std::string why =
-        "the search gives up (a whole round changes nothing); the exact route is traced instead";
+        "the search gives up (a whole round changes nothing); the exact search looks for a route";
     EXPECT_EQ(PanelTexts(watch), (std::vector<std::string>{"Search given up", why, "",
                                                            "space pauses, + and - change the "
                                                            "speed, right button ends"}));

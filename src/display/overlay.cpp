@@ -27,7 +27,9 @@ TrackOverlay::TrackOverlay(const RaceState& s, GraphicsKernel& graphics, Word gh
       ghostColour_(ghostColour),
       base_(std::make_unique<Screen>(graphics.GetScreen())),
       looks_(std::make_unique<RangeGrid<CellLook, 1, GridLimit>>()),
-      listed_(std::make_unique<RangeGrid<bool, 1, GridLimit>>()) {}
+      listed_(std::make_unique<RangeGrid<bool, 1, GridLimit>>()),
+      drawn_(std::make_unique<RangeGrid<CellLook, 1, GridLimit>>()),
+      lineHits_(std::make_unique<RangeGrid<std::uint32_t, 1, GridLimit>>()) {}
 
 void TrackOverlay::SetLayerColour(int layer, Word colour) {
     colours_[layer] = colour;
@@ -82,6 +84,11 @@ void TrackOverlay::Trace(int layer, GridPos from, GridPos to, int delta) {
             std::uint32_t& count = counts[static_cast<std::size_t>(y * ScreenWidth + x)];
             count = static_cast<std::uint32_t>(static_cast<long>(count) + delta);
             Touch(x, y);
+            GridPos cell{};
+            if (CellAtPixel(s_, x, y, cell)) {
+                std::uint32_t& hits = lineHits_->At(cell.row, cell.col, kLookIndex);
+                hits = static_cast<std::uint32_t>(static_cast<long>(hits) + delta);
+            }
         }
         if (x == b.x && y == b.y) {
             break;
@@ -146,24 +153,55 @@ void TrackOverlay::Put(int x, int y, std::uint8_t colour) {
     }
 }
 
-void TrackOverlay::Flush() {
-    for (const GridPos& cell : dirtyBoxes_) {
-        const CellLook look = looks_->At(cell.row, cell.col, kLookIndex);
-        const Box box = MarkBox(cell);
-        const int right = std::min(box.left + box.size, ScreenWidth);
-        const int bottom = std::min(box.top + box.size, ScreenHeight);
-        for (int y = std::max(box.top, 0); y < bottom; ++y) {
-            for (int x = std::max(box.left, 0); x < right; ++x) {
+void TrackOverlay::DrawBox(GridPos cell, CellLook look) {
+    const Box box = MarkBox(cell);
+    const int left = std::max(box.left, 0), top = std::max(box.top, 0);
+    const int right = std::min(box.left + box.size, ScreenWidth);
+    const int bottom = std::min(box.top + box.size, ScreenHeight);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    if (lineHits_->At(cell.row, cell.col, kLookIndex) != 0) {
+        // Lines cross the square: pixel by pixel.
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
                 Put(x, y, Compose(x, y, look, box));
             }
         }
+        return;
     }
-    dirtyBoxes_.clear();
+    // No line in the square: the base, or the mark in one piece with the ghost's dot on it.
+    if (look == CellLook{}) {
+        for (int y = top; y < bottom; ++y) {
+            graphics_.CopyRows(left, y, y, &base_->pixels[y][left], right - left);
+        }
+        return;
+    }
+    graphics_.FillRect(box.left, box.top, box.left + box.size - 1, box.top + box.size - 1,
+                       look.mark != 0 ? static_cast<Word>(look.mark - 1) : ghostColour_);
+    if (look.mark != 0 && look.ghost) {
+        const int dot = std::max(1, box.size / 2);
+        const int dotLeft = box.left + (box.size - dot) / 2, dotTop = box.top + (box.size - dot) / 2;
+        graphics_.FillRect(dotLeft, dotTop, dotLeft + dot - 1, dotTop + dot - 1, ghostColour_);
+    }
+}
+
+void TrackOverlay::Flush() {
+    // The lines first, the boxes over them: a box drawn in one piece has no line in it.
     for (const std::uint32_t at : dirty_) {
         const int x = static_cast<int>(at % ScreenWidth), y = static_cast<int>(at / ScreenWidth);
         Put(x, y, Compose(x, y));
     }
     dirty_.clear();
+    for (const GridPos& cell : dirtyBoxes_) {
+        const CellLook look = looks_->At(cell.row, cell.col, kLookIndex);
+        CellLook& drawn = drawn_->At(cell.row, cell.col, kLookIndex);
+        if (look != drawn) {
+            DrawBox(cell, look);
+            drawn = look;
+        }
+    }
+    dirtyBoxes_.clear();
 }
 
 void TrackOverlay::Clear() {
@@ -172,6 +210,7 @@ void TrackOverlay::Clear() {
         listed_->At(cell.row, cell.col, kLookIndex) = false;
     }
     looked_.clear();
+    *lineHits_ = RangeGrid<std::uint32_t, 1, GridLimit>{};
     for (Counts& counts : counts_) {
         for (std::size_t at = 0; at < counts.size(); ++at) {
             if (counts[at] != 0) {

@@ -70,6 +70,8 @@ private:
     std::uint8_t Compose(int x, int y, CellLook look, const Box& box) const;
     std::uint8_t Compose(int x, int y) const;
     void Put(int x, int y, std::uint8_t colour);
+    // Draws the mark's box of `cell` as `look` wants it.
+    void DrawBox(GridPos cell, CellLook look);
 
     const RaceState& s_;
     GraphicsKernel& graphics_;
@@ -77,6 +79,10 @@ private:
     std::unique_ptr<Screen> base_;
     std::unique_ptr<RangeGrid<CellLook, 1, GridLimit>> looks_;
     std::unique_ptr<RangeGrid<bool, 1, GridLimit>> listed_;  // the cell is in looked_
+    // The look each cell's mark was last drawn with, and how many line pixels lie in each cell's
+    // square: a box whose look is drawn already needs nothing, one without lines is filled.
+    std::unique_ptr<RangeGrid<CellLook, 1, GridLimit>> drawn_;
+    std::unique_ptr<RangeGrid<std::uint32_t, 1, GridLimit>> lineHits_;
     std::vector<GridPos> looked_;  // the cells whose look has been set since Clear
     Counts counts_[Layers];        // empty until the layer's first line
     Word colours_[Layers] = {};

@@ -86,7 +86,7 @@ TracedRoute FindRoute(RaceState& s, const ProgramOptions& options, SearchWatch* 
             throw NoRouteHalt();
         }
         s.finish = exact->cells.back();  // where the trace begins
-        if (traced == TracedRoute::ExactAfterSearch && watch == nullptr && options.notice) {
+        if (traced == TracedRoute::ExactAfterSearch && options.notice) {
             options.notice(std::string("the search gives up (") + GiveUpReason(end) +
                            "); the exact route is traced instead");
         }

@@ -67,7 +67,10 @@ void SearchWatch::MapDrawn() {
     const std::string offScreen = RowsOffScreenNotice(s_);
     if (!offScreen.empty()) {
         panel.push_back(Gap());
-        panel.push_back(Words(offScreen, 12));
+        panel.push_back(Figure(offScreen,
+                               "rows " + std::to_string(FirstRowOffScreen(s_)) + " to " +
+                                   std::to_string(s_.rows) + " off screen",
+                               12));
     }
     MapLegend(panel);
     Keys(panel);
@@ -111,8 +114,9 @@ void SearchWatch::RoundEnded(long round, std::span<const GridPos> admitted,
 }
 
 void SearchWatch::GaveUp(const std::string& reason) {
-    gaveUp_ = "the search gives up (" + reason + "); the exact route is traced instead";
-    std::vector<PanelLine> panel{Words("Search given up", PanelHeading), Words(gaveUp_, 12)};
+    gaveUp_ = "the search gives up (" + reason + "); the exact search looks for a route";
+    std::vector<PanelLine> panel{Figure("Search given up", "gave up", PanelHeading),
+                                 Words(gaveUp_, 12)};
     Keys(panel);
     Show(gaveUp_, panel);
 }

@@ -33,7 +33,7 @@ export function stepKeys(script) {
 
 // What the map's keys do, told under it: the trace's, or in Drive mode the drive's.
 const traceKeys = $('keys').innerHTML;
-const driveKeys = 'Click or tap a cell marked light blue to move there, a black crash mark or ' +
+const driveKeys = 'Click or tap a cell marked light cyan to move there, a black crash mark or ' +
   'the car to crash, or use the pad; with the map focused (Tab), the keypad\'s digits ' +
   'accelerate as they lie from 5, Backspace or <kbd>u</kbd> undoes, <kbd>g</kbd> shows the ' +
   'exact route, <kbd>r</kbd> drives again from the start; the right button, Escape or End ends ' +
@@ -46,7 +46,7 @@ function showPad(keys) {
   }
 }
 
-const raceKeys = 'At your car\'s turn, click or tap a cell marked light blue to move there, a ' +
+const raceKeys = 'At your car\'s turn, click or tap a cell marked light cyan to move there, a ' +
   'black crash mark or the car to crash, or use the pad or the keypad\'s digits (the map ' +
   'focused); the computers\' steps show one by one; the right button, Escape or End ends the ' +
   'race.';
