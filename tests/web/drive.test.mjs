@@ -211,6 +211,20 @@ test('on a phone: zoom in to the largest zoom, pan, tap a candidate; the whole m
   await page.tap('#zoom-fit');
   assert.equal(await page.$eval('#screen', (c) => c.getBoundingClientRect().width), fitted);
   assert.equal(await page.$eval('#zoom-out', (b) => b.disabled), true);
+
+  // Two fingers spread apart: a pinch zooms in, and neither finger is a tap.
+  const session = await page.createCDPSession();
+  const touch = (type, spread) => session.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: type === 'touchEnd' ? [] : [{ x: from.x - spread, y: from.y, id: 1 }, { x: from.x + spread, y: from.y, id: 2 }],
+  });
+  await touch('touchStart', 20);
+  for (const spread of [40, 60, 80]) await touch('touchMove', spread);
+  await touch('touchEnd', 0);
+  await session.detach();
+  const pinched = await page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+  assert.ok(pinched > 3.5 * fitted && pinched < 4.5 * fitted, `${pinched} px wide after the pinch, ${fitted} before`);
+  assert.match(await page.$eval('#status', (s) => s.textContent), /^Driving: 1 move, 0 crashes/);
   await page.tap('#end');
   await runEnded(page);
   await closePage(page);
