@@ -12,7 +12,8 @@
 // Every run must end in one of the drive's outcomes, and each must leave what it should;
 // anything else aborts, so that the fuzzer keeps the input:
 // - the normal end: graphics left; either no finish, the route file empty and still open, and
-//   the screen, every step undone, pixel for pixel the screen that the drive began with; or a
+//   the screen, every step undone, pixel for pixel the screen that the drive began with (but
+//   for the panel where there is no exact route: it says so after a g); or a
 //   finish, the route file closed and holding a route that the rules allow, ending on its first
 //   "C" cell;
 // - a stop that a track can cause before the drive: 201 (range; a missing start among them) or
@@ -28,6 +29,7 @@
 #include "driver/program.hpp"
 #include "fuzz_support.hpp"
 #include "platform/halt.hpp"
+#include "search/exact_route.hpp"
 
 namespace {
 
@@ -35,7 +37,7 @@ using namespace gridrace;
 using fuzz::Finding;
 
 constexpr Word Keys[16] = {'1', '2', '3', '4', '5', '6', '7', '8',
-                           '9', 'u', KeyBackspace, 'g', 'G', '0', ' ', 'q'};
+                           '9', 'u', KeyBackspace, 'g', 'G', '0', 'r', 'q'};
 // The script's keys and clicks, the undos after them, then the right button alone. The screen
 // is kept at the first read (the drive's start, drawn) and at the right button.
 class UserScript final : public MouseDevice, public KeyboardDevice {
@@ -181,8 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Screen& a = *user.StartScreen();
     const Screen& b = *user.EndScreen();
+    // Without an exact route, a g leaves the panel saying that there is none.
+    const int right = FindExactRoute(*state) ? ScreenWidth : PanelArea(*state).x0;
     for (int y = 0; y < ScreenHeight; ++y) {
-        for (int x = 0; x < ScreenWidth; ++x) {
+        for (int x = 0; x < right; ++x) {
             if (a.pixels[y][x] != b.pixels[y][x]) {
                 Finding("every step undone, the screen differs at " + std::to_string(x) + ", " +
                         std::to_string(y));
