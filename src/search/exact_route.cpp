@@ -305,12 +305,6 @@ struct SlotSets {
         });
         return n > limit;
     }
-    // Forgets the rows of every slot, which the caller has emptied.
-    void Forget() {
-        lo.fill(kNone);
-        hi.fill(-1);
-        full = SlotMask{};
-    }
 };
 
 // Sets of cells per layer and slot, each as the block of its rows from lo on: slot `v` of layer
@@ -364,6 +358,12 @@ struct LayerSets {
             }
         }
     }
+    // Row r of a stored slot of a layer (empty outside its block).
+    Row RowOf(int layer, int slot, int r) const {
+        const std::size_t at = Index(layer * kSlots + slot);
+        const int i = r - lo[at];
+        return i >= 0 && i < count[at] ? cells[first[at] + Index(i)] : kEmpty;
+    }
     bool Has(int layer, int slot, int r, Row cell) const {
         const std::size_t at = Index(layer * kSlots + slot);
         return Stored(layer, slot) && r >= lo[at] && r < lo[at] + count[at] &&
@@ -386,7 +386,6 @@ class ExactSearch {
     void Land(int w, int layer);
     void MoveStates(int v, bool standing);
     void Backward();
-    void Forget(int layer);
 
     int stride_ = 0;  // rows of the padded grid
     int length_ = 0;  // of a shortest route
@@ -811,26 +810,16 @@ void ExactSearch::Tell(int moves, SearchObserver& observer) {
     observer.MovesReached(moves, firstReached_);
 }
 
-// Takes the states of a layer out of reached_.
-void ExactSearch::Forget(int layer) {
-    layers_.Slots(layer).ForEach([&](int v) {
-        Row* seen = reached_.Of(v);
-        layers_.ForEach(layer, v, [&](int r, Row cells) { seen[r] = seen[r] & ~cells; });
-    });
-}
-
 // Layer by layer from the last, the states that lie on a shortest route: one of the last layer
 // when one of its trials lands on a "C"; one of an earlier layer k when one of its trials moves
 // to such a state of layer k + 1; and a moving one also when it crashes into such a standing
-// state of layer k. A state that one trial takes to such a state of layer k + 1 and that was
-// reached with k moves or fewer was reached with exactly k (with fewer, a shorter route would
-// pass through it), so these are found among reached_ once every later layer is taken out of it.
+// state of layer k. These are looked for among the states of layer k as the pass forward stored
+// them, slot by slot over the slots that layer holds.
 void ExactSearch::Backward() {
     const VelocityTables& t = Tables();
     const int last = length_ - 1;
     SlotSets* later = &route_[0];
     SlotSets* here = &route_[1];
-    Forget(length_);
     onRoute_.Grow(last);
     for (int k = last; k >= 0; --k) {
         // Only the slots of layer k can hold its states.
@@ -849,7 +838,7 @@ void ExactSearch::Backward() {
                 const Row back = Shift(target[r], -vel.vy);
                 const int from = r - vel.vx;
                 sources.ForEach([&](int v) {
-                    if (const Row on = back & reached_.Of(v)[from]) {
+                    if (const Row on = back & layers_.RowOf(k, v, from)) {
                         here->Of(v)[from] |= on;
                         here->Widen(v, from, from);
                     }
@@ -876,7 +865,7 @@ void ExactSearch::Backward() {
                 continue;
             }
             moving.ForEach([&](int v) {
-                const Row candidates = still[r] & reached_.Of(v)[r];
+                const Row candidates = still[r] & layers_.RowOf(k, v, r);
                 if (!candidates) {
                     return;
                 }
@@ -896,11 +885,8 @@ void ExactSearch::Backward() {
         });
         later->Clear();
         std::swap(later, here);
-        Forget(k);
     }
     later->Clear();
-    // Every layer is out of reached_ now: it is empty.
-    reached_.Forget();
 }
 
 // The walk from `from` that takes, at every state, the first outcome in trial order that stays
