@@ -254,11 +254,18 @@ std::size_t TakeLineBytes(TextFile& f, char* to, std::size_t max) {
     if (f.mode != FileMode::Input) {
         return 0;
     }
-    std::size_t n = 0;
-    while (n < max && f.bufPos < f.bufEnd && f.buffer[f.bufPos] != CR &&
-           f.buffer[f.bufPos] != CtrlZ) {
-        to[n++] = f.buffer[f.bufPos++];
+    // The bytes up to the first CR or Ctrl-Z, at most max of them and those in the buffer.
+    const char* from = &f.buffer[f.bufPos];
+    std::size_t n =
+        f.bufPos < f.bufEnd ? std::min(max, static_cast<std::size_t>(f.bufEnd - f.bufPos)) : 0;
+    if (const void* cr = std::memchr(from, CR, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
     }
+    if (const void* eof = std::memchr(from, CtrlZ, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(eof) - from);
+    }
+    std::memcpy(to, from, n);
+    f.bufPos = static_cast<std::int16_t>(f.bufPos + static_cast<int>(n));
     return n;
 }
 

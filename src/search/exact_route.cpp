@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "search/route_walk.hpp"
 #include "search/search.hpp"
@@ -304,12 +305,6 @@ struct SlotSets {
         });
         return n > limit;
     }
-    // Forgets the rows of every slot, which the caller has emptied.
-    void Forget() {
-        lo.fill(kNone);
-        hi.fill(-1);
-        full = SlotMask{};
-    }
 };
 
 // Sets of cells per layer and slot, each as the block of its rows from lo on: slot `v` of layer
@@ -363,6 +358,12 @@ struct LayerSets {
             }
         }
     }
+    // Row r of a stored slot of a layer (empty outside its block).
+    Row RowOf(int layer, int slot, int r) const {
+        const std::size_t at = Index(layer * kSlots + slot);
+        const int i = r - lo[at];
+        return i >= 0 && i < count[at] ? cells[first[at] + Index(i)] : kEmpty;
+    }
     bool Has(int layer, int slot, int r, Row cell) const {
         const std::size_t at = Index(layer * kSlots + slot);
         return Stored(layer, slot) && r >= lo[at] && r < lo[at] + count[at] &&
@@ -385,7 +386,6 @@ class ExactSearch {
     void Land(int w, int layer);
     void MoveStates(int v, bool standing);
     void Backward();
-    void Forget(int layer);
 
     int stride_ = 0;  // rows of the padded grid
     int length_ = 0;  // of a shortest route
@@ -470,8 +470,8 @@ void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
 
 // Moves into next_ slot w the cells of the moving slots that a trial turns into w (with
 // `standing`, those of the standing slot instead), each by w. A moving state whose move lands on
-// an "X" crashes: its cell goes into crash_. With `land` the moved cells are landed at once (see
-// Land); else every one is kept, landing or not.
+// an "X" crashes: its cell goes into crash_. With `land` (never with `standing`) the moved cells
+// are landed at once (see Land); else every one is kept, landing or not.
 void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
     const VelocityTables& t = Tables();
     SlotMask sources = t.from[Index(w)] & current_->full;
@@ -494,25 +494,25 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
         lo = std::min(lo, current_->lo[Index(v)]);
         hi = std::max(hi, current_->hi[Index(v)]);
     });
-    // The union of the sources first, four at a time (none for one source): empty sets stand
-    // in for the missing ones of the last four.
+    // The union of the sources first (none for one source), in one pass over the rows: of four
+    // sets for up to four sources, else of eight, the most that a velocity has. Empty sets stand
+    // in for the missing ones.
     const Row* unite = set[0];
     if (n > 1) {
         Row* u = union_.data();
         const Row* none = empty_.data();
-        for (int i = 0; i < n; i += 4) {
-            const Row* a = set[i];
-            const Row* b = i + 1 < n ? set[i + 1] : none;
-            const Row* c = i + 2 < n ? set[i + 2] : none;
-            const Row* d = i + 3 < n ? set[i + 3] : none;
-            if (i == 0) {
-                for (int r = lo; r <= hi; ++r) {
-                    u[r] = (a[r] | b[r]) | (c[r] | d[r]);
-                }
-            } else {
-                for (int r = lo; r <= hi; ++r) {
-                    u[r] = (u[r] | a[r]) | (b[r] | (c[r] | d[r]));
-                }
+        for (int i = n; i < 8; ++i) {
+            set[i] = none;
+        }
+        const Row *a = set[0], *b = set[1], *c = set[2], *d = set[3];
+        if (n <= 4) {
+            for (int r = lo; r <= hi; ++r) {
+                u[r] = (a[r] | b[r]) | (c[r] | d[r]);
+            }
+        } else {
+            const Row *e = set[4], *f = set[5], *g = set[6], *h = set[7];
+            for (int r = lo; r <= hi; ++r) {
+                u[r] = ((a[r] | b[r]) | (c[r] | d[r])) | ((e[r] | f[r]) | (g[r] | h[r]));
             }
         }
         unite = u;
@@ -528,23 +528,27 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
     int crashLo = crashLo_, crashHi = crashHi_;
     // Landings on a "C" are looked for only where the rows moved to hold one.
     const bool finishes = land && lo + vel.vx <= finishHi_ && hi + vel.vx >= finishLo_;
-    // One loop for each way the columns move, which the compiler then knows.
-    auto rows = [&](auto move, auto back) {
+    // One loop for each way the columns move and each kind of call, which the compiler then
+    // knows: no test of them is left inside the loop.
+    auto rows = [&](auto move, auto back, auto standingHere, auto landHere, auto finishesHere) {
+        constexpr bool kStill = decltype(standingHere)::value;
+        constexpr bool kLand = decltype(landHere)::value;
+        constexpr bool kFinishes = decltype(finishesHere)::value;
         for (int r = lo; r <= hi; ++r) {
             if (!unite[r]) {
                 continue;
             }
             const Row moved = move(unite[r]);
             // Standing still never crashes.
-            if (!standing) {
+            if constexpr (!kStill) {
                 if (const Row hit = moved & wall[r]) {
                     crash_[Index(r)] |= back(hit);
                     crashLo = std::min(crashLo, r);
                     crashHi = std::max(crashHi, r);
                 }
             }
-            if (land) {
-                if (finishes) {
+            if constexpr (kLand) {
+                if constexpr (kFinishes) {
                     finish |= moved & fin[r];
                 }
                 const Row landed = moved & open[r] & ~seen[r];
@@ -560,11 +564,26 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
             newHi = r;
         }
     };
+    // The kinds of call: a standing slot's moves (which Forward never lands at once), a moving
+    // slot's moves kept or landed, landed where a "C" may be hit or not.
+    auto kinds = [&](auto move, auto back) {
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (standing) {
+            rows(move, back, Yes{}, No{}, No{});
+        } else if (!land) {
+            rows(move, back, No{}, No{}, No{});
+        } else if (finishes) {
+            rows(move, back, No{}, Yes{}, Yes{});
+        } else {
+            rows(move, back, No{}, Yes{}, No{});
+        }
+    };
     const int d = vel.vy;
     if (d > 0) {
-        rows([d](Row a) { return ShiftUp(a, d); }, [d](Row a) { return ShiftDown(a, d); });
+        kinds([d](Row a) { return ShiftUp(a, d); }, [d](Row a) { return ShiftDown(a, d); });
     } else {
-        rows([d](Row a) { return ShiftDown(a, -d); }, [d](Row a) { return ShiftUp(a, -d); });
+        kinds([d](Row a) { return ShiftDown(a, -d); }, [d](Row a) { return ShiftUp(a, -d); });
     }
     finished_ = finished_ || static_cast<bool>(finish);
     crashLo_ = crashLo;
@@ -791,26 +810,16 @@ void ExactSearch::Tell(int moves, SearchObserver& observer) {
     observer.MovesReached(moves, firstReached_);
 }
 
-// Takes the states of a layer out of reached_.
-void ExactSearch::Forget(int layer) {
-    layers_.Slots(layer).ForEach([&](int v) {
-        Row* seen = reached_.Of(v);
-        layers_.ForEach(layer, v, [&](int r, Row cells) { seen[r] = seen[r] & ~cells; });
-    });
-}
-
 // Layer by layer from the last, the states that lie on a shortest route: one of the last layer
 // when one of its trials lands on a "C"; one of an earlier layer k when one of its trials moves
 // to such a state of layer k + 1; and a moving one also when it crashes into such a standing
-// state of layer k. A state that one trial takes to such a state of layer k + 1 and that was
-// reached with k moves or fewer was reached with exactly k (with fewer, a shorter route would
-// pass through it), so these are found among reached_ once every later layer is taken out of it.
+// state of layer k. These are looked for among the states of layer k as the pass forward stored
+// them, slot by slot over the slots that layer holds.
 void ExactSearch::Backward() {
     const VelocityTables& t = Tables();
     const int last = length_ - 1;
     SlotSets* later = &route_[0];
     SlotSets* here = &route_[1];
-    Forget(length_);
     onRoute_.Grow(last);
     for (int k = last; k >= 0; --k) {
         // Only the slots of layer k can hold its states.
@@ -829,7 +838,7 @@ void ExactSearch::Backward() {
                 const Row back = Shift(target[r], -vel.vy);
                 const int from = r - vel.vx;
                 sources.ForEach([&](int v) {
-                    if (const Row on = back & reached_.Of(v)[from]) {
+                    if (const Row on = back & layers_.RowOf(k, v, from)) {
                         here->Of(v)[from] |= on;
                         here->Widen(v, from, from);
                     }
@@ -856,7 +865,7 @@ void ExactSearch::Backward() {
                 continue;
             }
             moving.ForEach([&](int v) {
-                const Row candidates = still[r] & reached_.Of(v)[r];
+                const Row candidates = still[r] & layers_.RowOf(k, v, r);
                 if (!candidates) {
                     return;
                 }
@@ -876,11 +885,8 @@ void ExactSearch::Backward() {
         });
         later->Clear();
         std::swap(later, here);
-        Forget(k);
     }
     later->Clear();
-    // Every layer is out of reached_ now: it is empty.
-    reached_.Forget();
 }
 
 // The walk from `from` that takes, at every state, the first outcome in trial order that stays
