@@ -17,11 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "counted_allocation.hpp"
 #include "display/display.hpp"
 #include "map/map_loader.hpp"
 #include "platform/headless_mouse.hpp"
@@ -30,54 +29,6 @@
 #ifndef GRIDRACE_SOURCE_DIR
 #error "GRIDRACE_SOURCE_DIR: the repository, for the example tracks"
 #endif
-
-namespace {
-
-// Bytes allocated and not yet freed, and the most at any time.
-std::size_t heldBytes = 0;
-std::size_t peakBytes = 0;
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(std::size_t size) {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    *reinterpret_cast<std::size_t*>(block) = size;
-    heldBytes += size;
-    peakBytes = std::max(peakBytes, heldBytes);
-    return block + kHeader;
-}
-
-void Release(void* p) {
-    if (p == nullptr) {
-        return;
-    }
-    auto* block = static_cast<unsigned char*>(p) - kHeader;
-    heldBytes -= *reinterpret_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -133,7 +84,7 @@ void RaceTurns(benchmark::State& state) {
     FindExactRoute(alley->s);
     double taken = 0, grown = 0;
     for (auto _ : state) {
-        const std::size_t before = heldBytes;
+        const std::size_t before = bench::HeldBytes();
         RaceModel race(alley->s, kComputers, 1);
         long all = 0;
         while (!race.Over() && all < turns * static_cast<long>(kComputers.size())) {
@@ -141,7 +92,7 @@ void RaceTurns(benchmark::State& state) {
             ++all;
         }
         taken = static_cast<double>(all);
-        grown = static_cast<double>(heldBytes - before);
+        grown = static_cast<double>(bench::HeldBytes() - before);
     }
     state.counters["turns"] = taken;
     state.counters["per turn"] = benchmark::Counter(
@@ -161,10 +112,10 @@ void RaceLoopAlley(benchmark::State& state) {
         ScriptedKeyboard keyboard({});
         UntilKeysReadMouse mouse(keyboard);
         Platform platform{alley->kernel, mouse, keyboard};
-        const std::size_t before = heldBytes;
-        peakBytes = heldBytes;
+        const std::size_t before = bench::HeldBytes();
+        bench::ResetPeak();
         RaceLoop(alley->s, platform, kComputers, 1, reports);
-        peak = peakBytes - before;
+        peak = bench::PeakBytes() - before;
         turns = ComputerTurnLimit * static_cast<long>(kComputers.size());
     }
     state.counters["turns"] = static_cast<double>(turns);

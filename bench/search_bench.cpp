@@ -16,70 +16,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/halt.hpp"
+#include "counted_allocation.hpp"
 #include "exact_route_bitset.hpp"
 #include "exact_route_by_state.hpp"
 #include "search/exact_route.hpp"
 #include "search/plain/plain_route.hpp"
 #include "search/search.hpp"
-
-// Every allocation of the program counted: the bytes held now and the most held since the last
-// reset. Each block carries its size in front of it.
-namespace {
-
-std::size_t heldBytes = 0;
-std::size_t peakBytes = 0;
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(std::size_t size) {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    *reinterpret_cast<std::size_t*>(block) = size;
-    heldBytes += size;
-    peakBytes = std::max(peakBytes, heldBytes);
-    return block + kHeader;
-}
-
-void Release(void* p) {
-    if (p == nullptr) {
-        return;
-    }
-    auto* block = static_cast<unsigned char*>(p) - kHeader;
-    heldBytes -= *reinterpret_cast<std::size_t*>(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
 
 namespace gridrace {
 namespace {
@@ -258,14 +208,14 @@ void RunExact(benchmark::State& state, const Track& track, ExactFinder find) {
     const SearchEnd searchEnd = RunSearchRounds(*s).end;
     std::size_t moves = 0, peak = 0;
     for (auto _ : state) {
-        const std::size_t before = heldBytes;
-        peakBytes = heldBytes;
+        const std::size_t before = bench::HeldBytes();
+        bench::ResetPeak();
         if (const std::optional<ExactRoute> route = find(*s)) {
             moves = route->moves.size();
         } else {
             moves = 0;
         }
-        peak = std::max(peak, peakBytes - before);
+        peak = std::max(peak, bench::PeakBytes() - before);
     }
     state.counters["moves"] = static_cast<double>(moves);
     state.counters["search"] = static_cast<double>(searchEnd);
