@@ -36,6 +36,10 @@ std::vector<std::string> Wrap(std::string_view text, std::size_t room) {
 
 }  // namespace
 
+std::string CountOf(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 PanelLine Words(std::string text, Word colour) {
     return PanelLine{std::move(text), {}, colour, PanelNoSwatch};
 }

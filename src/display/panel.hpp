@@ -25,6 +25,9 @@ struct PanelLine {
     Word swatch = PanelNoSwatch;
 };
 
+// "1 move", "2 moves": a count and its noun, singular for one.
+std::string CountOf(long n, const char* one, const char* many);
+
 // A line of words alone, and one that stays whole in a narrow panel too.
 PanelLine Words(std::string text, Word colour = PanelText);
 PanelLine Figure(std::string text, std::string brief, Word colour = PanelText);

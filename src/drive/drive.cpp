@@ -17,10 +17,6 @@ namespace {
 constexpr int NoTrial = -1;
 constexpr int TrialOfDigit[9] = {5, 6, 7, 3, NoTrial, 4, 0, 1, 2};
 
-// "1 move", "2 moves".
-std::string Count(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // The overlay's line layers: the route so far under the car's velocity.
 constexpr int TrailLayer = 0;
@@ -85,7 +81,7 @@ private:
             return;
         }
         const CarState& car = model_.Car();
-        if (cell.row == car.pos.row && cell.col == car.pos.col) {
+        if (cell == car.pos) {
             Take(DriveCommand{DriveAction::Crash, 0});
             return;
         }
@@ -95,7 +91,7 @@ private:
             for (int trial = 0; trial < TrialCount; ++trial) {
                 const MoveOutcome& o = candidates[static_cast<std::size_t>(trial)];
                 const GridPos at = kind == OutcomeKind::Move ? o.to.pos : o.aim;
-                if (o.kind == kind && at.row == cell.row && at.col == cell.col) {
+                if (o.kind == kind && at == cell) {
                     Take(DriveCommand{DriveAction::Accelerate, trial});
                     return;
                 }
@@ -514,14 +510,25 @@ long FirstRefusedCommand(const RaceState& s, const std::vector<DriveCommand>& co
     return -1;
 }
 
+namespace {
+
+// "2 moves", "1 crash": the drive's figures in words.
+std::string MovesOf(const DriveModel& drive) {
+    return CountOf(static_cast<long>(drive.Moves()), "move", "moves");
+}
+std::string CrashesOf(const DriveModel& drive) {
+    return CountOf(static_cast<long>(drive.Crashes()), "crash", "crashes");
+}
+
+}  // namespace
+
 std::string DriveStatus(const DriveModel& drive, const ExactRoute* exact) {
     if (!drive.Finished()) {
-        return "driving: " + Count(drive.Moves(), "move", "moves") + ", " +
-               Count(drive.Crashes(), "crash", "crashes");
+        return "driving: " + MovesOf(drive) + ", " + CrashesOf(drive);
     }
     // A drive can only finish where a route exists, and then the exact route exists too.
-    return "finished in " + Count(drive.Moves(), "move", "moves") + " (" +
-           Count(drive.Crashes(), "crash", "crashes") + "); the exact route takes " +
+    return "finished in " + MovesOf(drive) + " (" + CrashesOf(drive) +
+           "); the exact route takes " +
            (exact != nullptr ? std::to_string(exact->moves.size()) : std::string("?"));
 }
 
@@ -534,13 +541,11 @@ std::vector<PanelLine> DrivePanel(const DrivePanelFacts& facts) {
     std::vector<PanelLine> lines;
     if (drive.Finished()) {
         lines.push_back(Figure("Finished", "Done", PanelHeading));
-        lines.push_back(Figure(Count(drive.Moves(), "move", "moves"), "m " + moves));
-        lines.push_back(Figure(Count(drive.Crashes(), "crash", "crashes"), "c " + crashes));
-        lines.push_back(Figure("exact route: " + Count(facts.exact != nullptr
-                                                           ? facts.exact->moves.size()
-                                                           : 0,
-                                                       "move", "moves"),
-                               "p " + par));
+        const long exactMoves =
+            facts.exact != nullptr ? static_cast<long>(facts.exact->moves.size()) : 0;
+        lines.push_back(Figure(MovesOf(drive), "m " + moves));
+        lines.push_back(Figure(CrashesOf(drive), "c " + crashes));
+        lines.push_back(Figure("exact route: " + CountOf(exactMoves, "move", "moves"), "p " + par));
         lines.push_back(Gap());
         lines.push_back(Words("r drives again"));
         lines.push_back(Words("u takes the last move back"));

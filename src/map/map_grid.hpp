@@ -26,6 +26,8 @@ inline constexpr char StartChar = 'S';
 struct GridPos {
     Int16 row;
     Int16 col;
+
+    friend bool operator==(const GridPos&, const GridPos&) = default;
 };
 
 }  // namespace gridrace

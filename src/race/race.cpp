@@ -8,15 +8,6 @@ namespace {
 
 constexpr const char* kDriverNames[] = {"you", "exact", "good", "novice"};
 
-// "1 turn", "2 turns".
-std::string Count(long n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-bool SameCell(const GridPos& a, const GridPos& b) {
-    return a.row == b.row && a.col == b.col;
-}
-
 }  // namespace
 
 const char* DriverName(RaceDriver driver) {
@@ -85,7 +76,7 @@ void RaceModel::Consider() {
             crash = RaceOption{trial, o};
         } else if (o.kind == OutcomeKind::Move &&
                    std::none_of(options_.begin(), options_.end(), [&](const RaceOption& known) {
-                       return SameCell(known.outcome.to.pos, o.to.pos);
+                       return known.outcome.to.pos == o.to.pos;
                    })) {
             options_.push_back(RaceOption{trial, o});
         }
@@ -118,7 +109,7 @@ int RaceModel::OptionOf(const DriveCommand& command) const {
     }
     for (std::size_t i = 0; i < options_.size(); ++i) {
         if (o.kind == OutcomeKind::Move && options_[i].outcome.kind == OutcomeKind::Move &&
-            SameCell(options_[i].outcome.to.pos, o.to.pos)) {
+            options_[i].outcome.to.pos == o.to.pos) {
             return static_cast<int>(i);
         }
     }
@@ -242,8 +233,8 @@ std::vector<std::string> RaceModel::Standings() const {
     for (const std::size_t i : order) {
         const Car& car = cars_[i];
         lines.push_back((places[i] > 0 ? "place " + std::to_string(places[i]) : "did not finish") +
-                        ": " + Name(i) + ": " + Count(car.turns, "turn", "turns") + ", " +
-                        Count(car.crashes, "crash", "crashes"));
+                        ": " + Name(i) + ": " + CountOf(car.turns, "turn", "turns") + ", " +
+                        CountOf(car.crashes, "crash", "crashes"));
     }
     return lines;
 }
@@ -261,7 +252,7 @@ std::vector<PanelLine> RacePanel(const RaceModel& race) {
     auto figures = [&](std::size_t i) {
         const RaceModel::Car& car = cars[i];
         return Figure(
-            Count(car.turns, "turn", "turns") + ", " + Count(car.crashes, "crash", "crashes"),
+            CountOf(car.turns, "turn", "turns") + ", " + CountOf(car.crashes, "crash", "crashes"),
             "t " + std::to_string(car.turns));
     };
     auto name = [&](std::size_t i) {
@@ -330,7 +321,7 @@ std::string RaceStatus(const RaceModel& race) {
         return "race over: no car finished";
     }
     return "race over: " + winners + " won in " +
-           Count(race.Cars()[static_cast<std::size_t>(std::find(places.begin(), places.end(), 1) -
+           CountOf(race.Cars()[static_cast<std::size_t>(std::find(places.begin(), places.end(), 1) -
                                                       places.begin())]
                      .turns,
                  "turn", "turns");

@@ -21,9 +21,6 @@ static_assert(VelocityLayer < TrackOverlay::Layers);
 // The dot in the middle of a car's mark, which tells it from the cells of its trail.
 constexpr Word CarDot = White;
 
-bool SameCell(const GridPos& a, const GridPos& b) {
-    return a.row == b.row && a.col == b.col;
-}
 
 // The race's marks and lines over the map: each car's trail (a line from square centre to square
 // centre for every move, a mark in its colour on every cell landed on, the last car to land
@@ -100,14 +97,14 @@ private:
         std::optional<std::size_t> car;
         for (std::size_t i = 0; i < race.Cars().size(); ++i) {
             const RaceModel::Car& c = race.Cars()[i];
-            if (c.standing == RaceModel::Standing::Racing && SameCell(c.state.pos, cell) &&
+            if (c.standing == RaceModel::Standing::Racing && c.state.pos == cell &&
                 (!car || (!race.Over() && i == race.Current()))) {
                 car = i;
             }
         }
         const auto candidate =
             std::find_if(candidates_.begin(), candidates_.end(),
-                         [&](const MoveOutcome& o) { return SameCell(o.aim, cell); });
+                         [&](const MoveOutcome& o) { return o.aim == cell; });
         CellLook look;
         if (candidate != candidates_.end()) {
             look =
@@ -235,10 +232,10 @@ private:
             return;
         }
         const bool crash =
-            SameCell(cell, race_.Cars()[race_.Current()].state.pos) ||
+            (cell == race_.Cars()[race_.Current()].state.pos) ||
             std::any_of(screen_.Candidates().begin(), screen_.Candidates().end(),
                         [&](const MoveOutcome& o) {
-                            return o.kind == OutcomeKind::Crash && SameCell(o.aim, cell);
+                            return o.kind == OutcomeKind::Crash && o.aim == cell;
                         });
         if (crash) {
             Take(race_.CrashOption());
@@ -247,7 +244,7 @@ private:
         const auto& options = race_.Options();
         for (std::size_t i = 0; i < options.size(); ++i) {
             if (options[i].outcome.kind == OutcomeKind::Move &&
-                SameCell(options[i].outcome.to.pos, cell)) {
+                options[i].outcome.to.pos == cell) {
                 Take(static_cast<int>(i));
                 return;
             }

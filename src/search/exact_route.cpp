@@ -945,9 +945,7 @@ MoveOutcome OutcomeOf(const RaceState& s, const CarState& from, int trial, Block
     }
     const GridPos aim{static_cast<Int16>(row), static_cast<Int16>(col)};
     const char ch = s.map.At(row, col, "OutcomeOf (map index)");
-    const bool isBlocked = std::any_of(blocked.begin(), blocked.end(), [&](const GridPos& b) {
-        return b.row == aim.row && b.col == aim.col;
-    });
+    const bool isBlocked = std::find(blocked.begin(), blocked.end(), aim) != blocked.end();
     if (ch == WallChar || isBlocked) {
         // A crash stops the car where it stands; standing, it changes nothing.
         if (from.vx == 0 && from.vy == 0) {

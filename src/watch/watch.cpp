@@ -27,7 +27,7 @@ namespace {
 
 // "1 cell", "2 cells".
 std::string Cells(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " cell" : " cells");
+    return CountOf(static_cast<long>(n), "cell", "cells");
 }
 
 // A figure of a narrow panel: "+50", "r 5".
@@ -90,25 +90,23 @@ void SearchWatch::RoundEnded(long round, std::span<const GridPos> admitted,
         Mark(cell, CrashedMark);
         crashed_.push_back(cell);
     }
+    const std::string cells = Cells(admitted.size());
     std::vector<PanelLine> panel{
-        Figure("search round " + std::to_string(round), Brief("r ", round),
-               PanelHeading),
-        Figure(Cells(admitted.size()) + " reached this round", Brief("+", admitted.size())),
+        Figure("search round " + std::to_string(round), Brief("r ", round), PanelHeading),
+        Figure(cells + " reached this round", Brief("+", admitted.size())),
     };
     if (!stopped.empty()) {
         panel.push_back(Figure(std::to_string(stopped.size()) + " crashed, back to a standstill",
                                Brief("x", stopped.size())));
     }
-    panel.push_back(Figure(Cells(marked_.size()) + " reached in all",
-                           std::to_string(marked_.size())));
+    panel.push_back(Figure(Cells(marked_.size()) + " reached in all", std::to_string(marked_.size())));
     panel.push_back(Gap());
     panel.push_back(Legend(NewMark, "reached this round"));
     panel.push_back(Legend(EarlierMark, "reached before"));
     panel.push_back(Legend(CrashedMark, "crashed"));
     panel.push_back(Legend(StartMark, "start"));
     Keys(panel);
-    Show("round " + std::to_string(round) + ": " + std::to_string(admitted.size()) +
-             (admitted.size() == 1 ? " cell admitted, " : " cells admitted, ") +
+    Show("round " + std::to_string(round) + ": " + cells + " admitted, " +
              std::to_string(marked_.size()) + " in all",
          panel);
 }
@@ -128,12 +126,11 @@ void SearchWatch::MovesReached(int moves, std::span<const GridPos> reached) {
         Restart();
     }
     MarkNext(reached, NewLayerMark, EarlierLayerMark);
+    const std::string withMoves = CountOf(moves, "move", "moves");
     std::vector<PanelLine> panel{
-        Figure(std::string("exact search: ") + std::to_string(moves) +
-                   (moves == 1 ? " move" : " moves"),
-               Brief("e ", moves), PanelHeading),
-        Figure(Cells(reached.size()) + " first reached with " + std::to_string(moves) +
-                   (moves == 1 ? " move" : " moves"),
+        Figure("exact search: " + withMoves, Brief("e ", static_cast<std::size_t>(moves)),
+               PanelHeading),
+        Figure(Cells(reached.size()) + " first reached with " + withMoves,
                Brief("+", reached.size())),
         Figure(Cells(marked_.size()) + " reached in all", std::to_string(marked_.size())),
     };
@@ -146,8 +143,8 @@ void SearchWatch::MovesReached(int moves, std::span<const GridPos> reached) {
     panel.push_back(Legend(EarlierLayerMark, "fewer moves"));
     panel.push_back(Legend(StartMark, "start"));
     Keys(panel);
-    Show("the exact search: " + std::to_string(moves) + (moves == 1 ? " move, " : " moves, ") +
-             std::to_string(marked_.size()) + " cells reached",
+    Show("the exact search: " + withMoves + ", " + std::to_string(marked_.size()) +
+             " cells reached",
          panel);
 }
 
@@ -180,7 +177,7 @@ void SearchWatch::MarkNext(std::span<const GridPos> cells, Int16 colour, Int16 e
     }
     // The cells that crashed in the last frame were reached before it.
     for (const GridPos& cell : crashed_) {
-        Mark(cell, cell.row == s_.start.row && cell.col == s_.start.col ? StartMark : earlier);
+        Mark(cell, cell == s_.start ? StartMark : earlier);
     }
     crashed_.clear();
     newFrom_ = marked_.size();
