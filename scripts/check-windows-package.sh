@@ -151,49 +151,44 @@ grep -q 'трасса.txt: route' "$scratch/names/windows/check.out" || fail "th
 # Started from a console it shares (a command prompt), it ends at once.
 read -r display xvfb <"$prefix.session"
 mkdir -p "$scratch/alone"
-(
-    cd "$scratch/alone"
-    code=0
-    DISPLAY="$display" timeout -s KILL 60 sh "$wine" "$prefix" run start /wait /unix "$exe" \
-        missing.txt >stdout 2>/dev/null || code=$?
-    echo "$code" >exit-code
-) &
-starter=$!
-if box="$(DISPLAY="$display" timeout 30 xdotool search --sync --name '^gridrace$' | head -n 1)" &&
-    [ -n "$box" ]; then
-    # OK spans the bottom of the box.
-    eval "$(DISPLAY="$display" xdotool getwindowgeometry --shell "$box")"
-    DISPLAY="$display" xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
-else
-    fail "started in a console of its own, the program showed no message box for its stop"
-fi
-wait "$starter" || true
-[ "$(cat "$scratch/alone/exit-code" 2>/dev/null)" = 2 ] ||
-    fail "in a console of its own the stop ended with $(cat "$scratch/alone/exit-code" 2>/dev/null), not 2"
+# Starts the program with ARGS in $scratch/alone in a console of its own, clicks the bottom of
+# the message box it shows (OK, or Quit, the bottom button) and checks its exit code.
+#   in_own_console WANTED_CODE WHAT NO_BOX_MESSAGE [ARGS...]
+in_own_console() {
+    want=$1
+    what=$2
+    no_box=$3
+    shift 3
+    (
+        cd "$scratch/alone"
+        code=0
+        DISPLAY="$display" timeout -s KILL 60 sh "$wine" "$prefix" run start /wait /unix "$exe" \
+            "$@" >stdout 2>/dev/null || code=$?
+        echo "$code" >exit-code
+    ) &
+    starter=$!
+    if box="$(DISPLAY="$display" timeout 30 xdotool search --sync --name '^gridrace$' |
+        head -n 1)" && [ -n "$box" ]; then
+        # OK, or the bottom button, spans the bottom of the box.
+        eval "$(DISPLAY="$display" xdotool getwindowgeometry --shell "$box")"
+        DISPLAY="$display" xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
+    else
+        fail "$no_box"
+    fi
+    wait "$starter" || true
+    got=$(cat "$scratch/alone/exit-code" 2>/dev/null)
+    [ "$got" = "$want" ] || fail "$what ended with $got, not $want"
+}
+in_own_console 2 "in a console of its own the stop" \
+    "started in a console of its own, the program showed no message box for its stop" missing.txt
 code=0
 (cd "$scratch/alone" && DISPLAY="$display" timeout -s KILL 30 sh "$wine" "$prefix" run cmd /c "Z:$exe" missing.txt >stdout) || code=$?
 [ "$code" -eq 2 ] || fail "from a command prompt the stop ended with $code, not 2"
 
 # Double-clicked where there is no track at all, it offers the examples in a message box of
 # buttons; Quit, the bottom one, ends it at once, exit code 0.
-(
-    cd "$scratch/alone"
-    code=0
-    DISPLAY="$display" timeout -s KILL 60 sh "$wine" "$prefix" run start /wait /unix "$exe" \
-        >stdout 2>/dev/null || code=$?
-    echo "$code" >exit-code
-) &
-starter=$!
-if box="$(DISPLAY="$display" timeout 30 xdotool search --sync --name '^gridrace$' | head -n 1)" &&
-    [ -n "$box" ]; then
-    eval "$(DISPLAY="$display" xdotool getwindowgeometry --shell "$box")"
-    DISPLAY="$display" xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click 1
-else
-    fail "double-clicked without a track, the program offered no examples"
-fi
-wait "$starter" || true
-[ "$(cat "$scratch/alone/exit-code" 2>/dev/null)" = 0 ] ||
-    fail "the offer of the examples ended with $(cat "$scratch/alone/exit-code" 2>/dev/null), not 0"
+in_own_console 0 "the offer of the examples" \
+    "double-clicked without a track, the program offered no examples"
 [ "$status" -eq 0 ] &&
     echo "check-windows-package: $name.zip packs the same twice and is one standalone folder; its $runs examples and file names in any script end under Wine as on Linux; a stop in a console of its own shows its box, and without a track the examples are offered"
 exit "$status"

@@ -73,6 +73,36 @@ struct WindowRun {
         ASSERT_EQ(test::Run({"xdotool", "mousedown", b, "sleep", "0.05", "mouseup", b}), 0);
     }
 
+    // Clicks the left button in the middle of the cell's square, on a screen of squares
+    // `pitch` pixels apart shown at twice its size.
+    void ClickCell(int row, int col, int pitch) {
+        const int px = 2 * ((col - 1) * pitch + 1 + pitch / 2);
+        const int py = 2 * ((row - 1) * pitch + 1 + pitch / 2);
+        ASSERT_EQ(test::Run({"xdotool", "mousemove", "--window", std::to_string(id),
+                             std::to_string(px), std::to_string(py)}),
+                  0);
+        Click(1);
+    }
+
+    // Waits until the title tells `status`.
+    bool Titled(const std::string& status) const {
+        return test::WaitFor([&] { return test::WindowTitle(id) == kTitle + " - " + status; },
+                             5s);
+    }
+
+    // What differs between the window, at twice the screen's size, and `screen`, once the
+    // window has had a moment to show it; empty when nothing does.
+    std::string DifferencesFrom(const test::Picture& screen) const {
+        std::string differences;
+        test::WaitFor(
+            [&] {
+                differences = test::ScreenDifferences(test::CaptureWindow(id), 2, screen, 24);
+                return differences.empty();
+            },
+            3s);
+        return differences;
+    }
+
     std::string Route() const { return dir / "vystup.out"; }
 
     std::optional<int> End() { return program->Wait(10s); }
@@ -452,22 +482,11 @@ TEST(WindowRun, DrivesToTheFinishWithClicksAndKeys) {
 
     WindowRun run;
     ASSERT_TRUE(run.Start(track, {"--drive"}, kTitle + " - driving: 0 moves, 0 crashes"));
-    const std::string id = std::to_string(run.id);
-    // The window shows the screen at twice its size: the middle of a cell's square.
-    auto clickCell = [&](int row, int col) {
-        const int x = 2 * ((col - 1) * 54 + 28), y = 2 * ((row - 1) * 54 + 28);
-        ASSERT_EQ(test::Run({"xdotool", "mousemove", "--window", id, std::to_string(x),
-                             std::to_string(y)}),
-                  0);
-        run.Click(1);
-    };
+    auto clickCell = [&](int row, int col) { run.ClickCell(row, col, 54); };
     auto key = [&](const char* name) {
         ASSERT_EQ(test::Run({"xdotool", "key", name}), 0);
     };
-    auto titled = [&](const std::string& status) {
-        return test::WaitFor([&] { return test::WindowTitle(run.id) == kTitle + " - " + status; },
-                             5s);
-    };
+    auto titled = [&](const std::string& status) { return run.Titled(status); };
     clickCell(5, 5);  // no candidate: nothing
     clickCell(2, 3);
     EXPECT_TRUE(titled("driving: 1 move, 0 crashes")) << test::WindowTitle(run.id);
@@ -490,14 +509,7 @@ TEST(WindowRun, DrivesToTheFinishWithClicksAndKeys) {
     EXPECT_TRUE(titled(finished.substr(0, finished.size() - 1))) << test::WindowTitle(run.id);
     EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
         << "route file: '" << test::ReadFile(run.Route()) << "'";
-    std::string differences;
-    test::WaitFor(
-        [&] {
-            differences = test::ScreenDifferences(test::CaptureWindow(run.id), 2, expected, 24);
-            return differences.empty();
-        },
-        3s);
-    EXPECT_EQ(differences, "");
+    EXPECT_EQ(run.DifferencesFrom(expected), "");
 
     run.Click(3);
     EXPECT_EQ(run.End(), 0) << run.program->Err();
@@ -527,18 +539,8 @@ TEST(WindowRun, RacesAPersonAgainstExactToTheFinish) {
 
     WindowRun run;
     ASSERT_TRUE(run.Start(track, {"--race", "you,exact"}, kTitle + " - car 1 (you) to move"));
-    const std::string id = std::to_string(run.id);
-    auto clickCell = [&](int row, int col) {
-        const int x = 2 * ((col - 1) * 69 + 35), y = 2 * ((row - 1) * 69 + 35);
-        ASSERT_EQ(test::Run({"xdotool", "mousemove", "--window", id, std::to_string(x),
-                             std::to_string(y)}),
-                  0);
-        run.Click(1);
-    };
-    auto titled = [&](const std::string& status) {
-        return test::WaitFor([&] { return test::WindowTitle(run.id) == kTitle + " - " + status; },
-                             5s);
-    };
+    auto clickCell = [&](int row, int col) { run.ClickCell(row, col, 69); };
+    auto titled = [&](const std::string& status) { return run.Titled(status); };
     // Each step of car 1 is followed by one of car 2, shown for its time.
     auto computerStep = [&] {
         EXPECT_TRUE(titled("car 2 (exact) to move")) << test::WindowTitle(run.id);
@@ -555,14 +557,7 @@ TEST(WindowRun, RacesAPersonAgainstExactToTheFinish) {
     EXPECT_TRUE(titled("race over: car 1 (you) won in 4 turns")) << test::WindowTitle(run.id);
     EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
         << "route file: '" << test::ReadFile(run.Route()) << "'";
-    std::string differences;
-    test::WaitFor(
-        [&] {
-            differences = test::ScreenDifferences(test::CaptureWindow(run.id), 2, expected, 24);
-            return differences.empty();
-        },
-        3s);
-    EXPECT_EQ(differences, "");
+    EXPECT_EQ(run.DifferencesFrom(expected), "");
 
     run.Click(3);
     EXPECT_EQ(run.End(), 0) << run.program->Err();
