@@ -47,6 +47,18 @@ test('the keyboard traces and ends: Tab to the map, Space or Enter held, Escape'
   }
 });
 
+// The page in Draw mode with a new drawing of `rows` x `cols` cells, a wall all round.
+async function newDrawing(rows, cols) {
+  const page = await openPage(web, '?example=small');
+  await statusIs(page, 'waiting');
+  await page.click('#draw');
+  await statusIs(page, 'drawing');
+  await page.$eval('#draw-rows', (e, v) => { e.value = v; }, String(rows));
+  await page.$eval('#draw-cols', (e, v) => { e.value = v; }, String(cols));
+  await page.click('#draw-new');
+  return page;
+}
+
 // The sum of the layout shifts recorded by the page's observer (see below).
 async function layoutShift(page) {
   return page.evaluate(() => window.shifts.reduce((a, b) => a + b, 0));
@@ -276,13 +288,7 @@ test('a run that stops says in words what its exit code means', async () => {
 });
 
 test('Draw mode paints a track in the program\'s geometry and colours, and Run runs it to a route', async () => {
-  const page = await openPage(web, '?example=small');
-  await statusIs(page, 'waiting');
-  await page.click('#draw');
-  await statusIs(page, 'drawing');
-  await page.$eval('#draw-rows', (e) => { e.value = '6'; });
-  await page.$eval('#draw-cols', (e) => { e.value = '9'; });
-  await page.click('#draw-new');
+  const page = await newDrawing(6, 9);
   const rows = ['XXXXXXXXX', 'X.......X', 'X.......X', 'X.......X', 'X.......X', 'XXXXXXXXX'];
   const text = () => page.$eval('#track-text', (e) => e.value);
   assert.equal(await text(), rows.join('\n') + '\n');
@@ -379,13 +385,7 @@ test('the gallery shows every example and shared track; a choice runs it', async
 });
 
 test('Draw mode: a rectangle and a line, undo and redo by key and button, a new size that keeps them, the findings at the cells', async () => {
-  const page = await openPage(web, '?example=small');
-  await statusIs(page, 'waiting');
-  await page.click('#draw');
-  await statusIs(page, 'drawing');
-  await page.$eval('#draw-rows', (e) => { e.value = '6'; });
-  await page.$eval('#draw-cols', (e) => { e.value = '9'; });
-  await page.click('#draw-new');
+  const page = await newDrawing(6, 9);
   const text = async () => (await page.$eval('#track-text', (e) => e.value)).split('\n').filter(Boolean);
   const box = await (await page.$('#screen')).boundingBox();
   const at = (row, col) => ({ x: box.x + ((col - 1) * 54 + 27) * box.width / 640,
