@@ -114,30 +114,24 @@ private:
                 ShowGhost();
                 overlay_.Flush();
                 return;
-            case DriveAction::Restart:
+            case DriveAction::Undo:
+            case DriveAction::Restart: {
+                // The last step taken back, or every step.
                 if (model_.Steps().empty()) {
                     return;
                 }
                 Unfinish();
                 HideCar();
-                while (!model_.Steps().empty()) {
+                const std::size_t keep =
+                    command.action == DriveAction::Undo ? model_.Steps().size() - 1 : 0;
+                while (model_.Steps().size() > keep) {
                     TakeBack(model_.Steps().back());
                     model_.Apply(DriveCommand{DriveAction::Undo, 0});
                 }
                 ShowCar();
                 Changed();
                 return;
-            case DriveAction::Undo:
-                if (model_.Steps().empty()) {
-                    return;
-                }
-                Unfinish();
-                HideCar();
-                TakeBack(model_.Steps().back());
-                model_.Apply(command);
-                ShowCar();
-                Changed();
-                return;
+            }
             case DriveAction::Accelerate:
             case DriveAction::Crash:
                 break;
