@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "check/track_check.hpp"
+#include "search/exact_route_engines.hpp"
 #include "search/plain/plain_route.hpp"
 #include "search/search_observer.hpp"
 #include "search_support.hpp"
@@ -317,6 +318,23 @@ bool SameRoute(const ExactRoute& a, const ExactRoute& b) {
                       [](GridPos p, GridPos q) { return p.row == q.row && p.col == q.col; });
 }
 
+// FindExactRoute; where it takes the packed search, the search row by row must find the same
+// route, with the same first step and crashes, or none as well.
+std::optional<ExactRoute> BothSearches(const RaceState& s, const CarState& from,
+                                       BlockedCells blocked = {}) {
+    std::optional<ExactRoute> route = FindExactRoute(s, from, blocked);
+    if (PackedSearchTakes(s, from)) {
+        const std::optional<ExactRoute> byRows = FindExactRouteByRows(s, from, blocked, nullptr);
+        EXPECT_EQ(route.has_value(), byRows.has_value());
+        if (route && byRows) {
+            EXPECT_TRUE(SameRoute(*route, *byRows)) << FormatMoves(route->moves);
+            EXPECT_EQ(std::tie(route->firstTrial, route->crashes),
+                      std::tie(byRows->firstTrial, byRows->crashes));
+        }
+    }
+    return route;
+}
+
 // From any state of the route from the start, the route is the rest of it; its first step is
 // the outcome that the walk takes there, and the crashes on the way add up.
 TEST(ExactRoute, FromAStateOfTheRouteItIsTheRestOfIt) {
@@ -332,7 +350,7 @@ TEST(ExactRoute, FromAStateOfTheRouteItIsTheRestOfIt) {
             const CarState from =
                 i == 0 ? CarState{s->start, 0, 0}
                        : CarState{whole->cells[i], whole->moves[i - 1].vx, whole->moves[i - 1].vy};
-            const std::optional<ExactRoute> rest = FindExactRoute(*s, from, {});
+            const std::optional<ExactRoute> rest = BothSearches(*s, from);
             ASSERT_TRUE(rest);
             ExactRoute tail;
             tail.moves.assign(whole->moves.begin() + static_cast<long>(i), whole->moves.end());
@@ -396,8 +414,8 @@ TEST(ExactRoute, ABlockedCellIsAWallForLanding) {
                         if ((vx == 0) != (vy == 0)) {
                             continue;
                         }
-                        const std::optional<ExactRoute> got = FindExactRoute(*s, from, blocked);
-                        const std::optional<ExactRoute> want = FindExactRoute(*w, from, {});
+                        const std::optional<ExactRoute> got = BothSearches(*s, from, blocked);
+                        const std::optional<ExactRoute> want = BothSearches(*w, from);
                         ASSERT_EQ(got.has_value(), want.has_value());
                         if (got) {
                             ASSERT_TRUE(SameRoute(*got, *want)) << FormatMoves(got->moves);
@@ -444,7 +462,7 @@ struct MoveCounts : SearchObserver {
 TEST(ExactRoute, EqualsThePlainSearchOnGeneratedTracks) {
     std::mt19937 engine(24);
     auto below = [&](int n) { return static_cast<int>(engine() % static_cast<unsigned>(n)); };
-    int routes = 0, longRoutes = 0, failures = 0;
+    int routes = 0, longRoutes = 0, failures = 0, packed = 0;
     for (int n = 0; n < 3000 && failures < 3; ++n) {
         // Mostly small tracks, a tenth up to the limit.
         const int limit = n % 10 == 0 ? 100 : n % 10 < 4 ? 40 : 15;
@@ -511,7 +529,7 @@ TEST(ExactRoute, EqualsThePlainSearchOnGeneratedTracks) {
         MoveCounts exactTold, plainTold;
         const bool watched = n % 3 == 1;
         const std::optional<ExactRoute> exact =
-            watched ? FindExactRoute(*s, &exactTold) : FindExactRoute(*s);
+            watched ? FindExactRoute(*s, &exactTold) : BothSearches(*s, CarState{s->start, 0, 0});
         const std::optional<ExactRoute> plain = FindPlainExactRoute(*s, &plainTold);
         const std::string got = exact ? FormatMoves(exact->moves) : "none";
         const std::string want = plain ? FormatMoves(plain->moves) : "none";
@@ -533,12 +551,15 @@ TEST(ExactRoute, EqualsThePlainSearchOnGeneratedTracks) {
                           << plainTold.told;
         }
         routes += plain ? 1 : 0;
+        packed += !watched && PackedSearchTakes(*s, CarState{s->start, 0, 0}) ? 1 : 0;
         longRoutes += plain && plain->moves.size() >= 10 ? 1 : 0;
     }
     // Neither routes nor their absence are rare.
     EXPECT_GT(routes, 600);
     EXPECT_LT(routes, 2400);
     EXPECT_GT(longRoutes, 100);
+    // The packed search on small tracks, and the one row by row beside it.
+    EXPECT_GT(packed, 300);
 }
 
 }  // namespace

@@ -10,23 +10,17 @@
 #include <new>
 #include <type_traits>
 
+#include "search/exact_route_engines.hpp"
 #include "search/route_walk.hpp"
 #include "search/search.hpp"
 #include "search/search_observer.hpp"
+#include "search/velocity_slots.hpp"
 
 namespace gridrace {
 
 namespace {
 
-constexpr int kSpeeds = 2 * MaxSpeed + 1;  // -5..5
-constexpr int kVelocities = kSpeeds * kSpeeds;
-
-// The velocities a state can have: the 100 with no component 0 (slots 0..99, in the order of
-// their indices (vx + 5) * 11 + (vy + 5)) and standing still (slot 100). A velocity with one
-// component 0 is never reached: a move with it is none.
-constexpr int kMoving = (kSpeeds - 1) * (kSpeeds - 1);
-constexpr int kStandingSlot = kMoving;
-constexpr int kSlots = kMoving + 1;
+using namespace velocity_slots;
 
 // A set of cells is kept row by row, each row of the map in two 64-bit lanes: the cell of
 // column c in bit c + kColumnBit of the 128. Around the map a margin as wide as the longest move
@@ -41,11 +35,6 @@ constexpr int kRowMargin = MaxSpeed;
 // whole search, 10 x 10 to 100 x 100): at 16 the small tracks gain up to 37 % and none loses
 // more than 0.3 %; at 32 and 64 the small ones gain a little more, the large ones lose up to 3 %.
 constexpr int kSparseLayer = 16;
-
-template <typename T>
-std::size_t Index(T i) {
-    return static_cast<std::size_t>(i);
-}
 
 // Two 64-bit lanes, which the compiler keeps in one vector register where it has them.
 using Lanes = std::uint64_t __attribute__((vector_size(16)));
@@ -123,78 +112,6 @@ Row Shift(Row a, int d) {
 }
 
 // A set of slots, slot v in bit v % 64 of word v / 64.
-struct SlotMask {
-    std::array<std::uint64_t, 2> words{};
-
-    void Add(int slot) { words[Index(slot / 64)] |= std::uint64_t{1} << (slot % 64); }
-    void Remove(int slot) { words[Index(slot / 64)] &= ~(std::uint64_t{1} << (slot % 64)); }
-    bool Has(int slot) const { return ((words[Index(slot / 64)] >> (slot % 64)) & 1u) != 0; }
-    SlotMask operator&(const SlotMask& o) const {
-        return SlotMask{{words[0] & o.words[0], words[1] & o.words[1]}};
-    }
-    bool Any() const { return (words[0] | words[1]) != 0; }
-    // Calls f(slot) for every slot of the set, in their order.
-    template <typename F>
-    void ForEach(F f) const {
-        for (int i = 0; i < 2; ++i) {
-            for (std::uint64_t w = words[Index(i)]; w != 0; w &= w - 1) {
-                f(i * 64 + std::countr_zero(w));
-            }
-        }
-    }
-};
-
-struct Velocity {
-    int vx, vy;
-};
-
-// Per slot its velocity, the slots a trial turns it into (each once), and the slots whose trials
-// turn into it.
-struct VelocityTables {
-    std::array<Velocity, kSlots> of{};
-    std::array<std::array<int, TrialCount>, kSlots> next{};
-    std::array<int, kSlots> nextCount{};
-    std::array<SlotMask, kMoving> from{};
-    std::array<int, kVelocities> slotOf{};  // -1 for a velocity with one component 0
-
-    VelocityTables() {
-        slotOf.fill(-1);
-        int slot = 0;
-        for (int v = 0; v < kVelocities; ++v) {
-            const int vx = v / kSpeeds - MaxSpeed, vy = v % kSpeeds - MaxSpeed;
-            if (vx != 0 && vy != 0) {
-                of[Index(slot)] = Velocity{vx, vy};
-                slotOf[Index(v)] = slot++;
-            }
-        }
-        of[kStandingSlot] = Velocity{0, 0};
-        slotOf[Index(MaxSpeed * kSpeeds + MaxSpeed)] = kStandingSlot;
-        for (int v = 0; v < kSlots; ++v) {
-            const Velocity here = of[Index(v)];
-            for (const Acceleration a : TrialOrder) {
-                const int vx = std::clamp<int>(here.vx + a.dvx, -MaxSpeed, MaxSpeed);
-                const int vy = std::clamp<int>(here.vy + a.dvy, -MaxSpeed, MaxSpeed);
-                if (vx == 0 || vy == 0) {
-                    continue;
-                }
-                const int w = slotOf[Index((vx + MaxSpeed) * kSpeeds + vy + MaxSpeed)];
-                if (!from[Index(w)].Has(v)) {
-                    from[Index(w)].Add(v);
-                    next[Index(v)][Index(nextCount[Index(v)]++)] = w;
-                }
-            }
-        }
-    }
-
-    int SlotOf(const CarState& c) const {
-        return slotOf[Index((c.vx + MaxSpeed) * kSpeeds + c.vy + MaxSpeed)];
-    }
-};
-
-const VelocityTables& Tables() {
-    static const VelocityTables tables;
-    return tables;
-}
 
 // Rows of empty sets in memory that the system hands out zeroed (calloc): the pages of a block
 // that is never written are never touched, which saves a process its first touch of them (a
@@ -921,10 +838,19 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
 
 }  // namespace
 
-std::optional<ExactRoute> FindExactRoute(const RaceState& s, const CarState& from,
-                                         BlockedCells blocked, SearchObserver* observer) {
+std::optional<ExactRoute> FindExactRouteByRows(const RaceState& s, const CarState& from,
+                                               BlockedCells blocked, SearchObserver* observer) {
     static ExactSearch search;
     return search.Find(s, from, blocked, observer);
+}
+
+// A small map in one word per set; an observer's run row by row, which tells it the cells.
+std::optional<ExactRoute> FindExactRoute(const RaceState& s, const CarState& from,
+                                         BlockedCells blocked, SearchObserver* observer) {
+    if (observer == nullptr && PackedSearchTakes(s, from)) {
+        return FindExactRoutePacked(s, from, blocked);
+    }
+    return FindExactRouteByRows(s, from, blocked, observer);
 }
 
 std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer) {
