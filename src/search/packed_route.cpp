@@ -24,27 +24,34 @@ __extension__ typedef unsigned __int128 Set;
 constexpr int kSetBits = 128;
 constexpr int kGap = MaxSpeed;
 
-// The set moved by `by` bits towards higher bits (lower ones when negative), |by| < kSetBits.
-Set Moved(Set a, int by) { return by >= 0 ? a << by : a >> -by; }
+// A move's shift of the word, by `up` bits towards higher bits or `down` towards lower ones (one
+// of them 0, the other under kSetBits), as two shifts in place of a test of its direction,
+// which the velocities of a layer would take either way.
+struct Shift {
+    int up = 0, down = 0;
+
+    Set Forth(Set a) const { return (a << up) >> down; }
+    Set Back(Set a) const { return (a << down) >> up; }
+};
 
 bool Any(Set a) { return a != 0; }
 
-// Per moving slot the moving slots whose trials turn into it, as a list; per slot those its
-// trials turn it into, as a set.
+// Per slot the slots its trials turn it into, as a set, and as a list of TrialCount entries
+// where those beyond them name kStandingSlot, which no move turns into: a loop over the list has
+// the same length for every slot.
 struct Sources {
-    std::array<std::array<int, TrialCount>, kMoving> moving{};
-    std::array<int, kMoving> count{};
     std::array<SlotMask, kSlots> feeds{};
+    std::array<std::array<int, TrialCount>, kSlots> next{};
 
     Sources() {
         const VelocityTables& t = Tables();
-        for (int w = 0; w < kMoving; ++w) {
-            t.from[Index(w)].ForEach([&](int v) {
+        for (int v = 0; v < kSlots; ++v) {
+            next[Index(v)].fill(kStandingSlot);
+            for (int i = 0; i < t.nextCount[Index(v)]; ++i) {
+                const int w = t.next[Index(v)][Index(i)];
                 feeds[Index(v)].Add(w);
-                if (v != kStandingSlot) {
-                    moving[Index(w)][Index(count[Index(w)]++)] = v;
-                }
-            });
+                next[Index(v)][Index(i)] = w;
+            }
         }
     }
     // The slots that the trials of `held` turn into.
@@ -74,7 +81,7 @@ class PackedSearch {
     void Prepare(const RaceState& s, BlockedCells blocked);
     bool Forward(const CarState& from, int slot);
     void Backward();
-    int NewLayer(std::vector<Layer>& layers, int count);
+    static int NewLayer(std::vector<Layer>& layers, int count, bool empty);
     Set BitOf(GridPos p) const {
         return Set{1} << ((p.row - 1) * pitch_ + (p.col - 1));
     }
@@ -84,8 +91,14 @@ class PackedSearch {
     // The landings that continue the route, those on a "C" and those on an "X" (a crash).
     Set open_ = 0, finish_ = 0, wall_ = 0;
     // Per moving slot the shift of its moves, and whether every one of them leaves the map.
-    std::array<int, kMoving> shift_{};
+    std::array<Shift, kMoving> shift_{};
     SlotMask stays_;
+    // Per moving slot the cells from which its move lands on an "X".
+    std::array<Set, kMoving> crashFrom_{};
+    // The union of the states that turn into each moving slot, empty between two layers (the
+    // standing slot's entry takes what the padding of Sources::next puts there, and is never
+    // read).
+    std::array<Set, kSlots> unite_{};
     // Every layer's states, the slots each holds, and the states of each on a shortest route.
     std::vector<Layer> layers_;
     std::vector<SlotMask> held_;
@@ -123,19 +136,23 @@ void PackedSearch::Prepare(const RaceState& s, BlockedCells blocked) {
     stays_ = SlotMask{};
     for (int w = 0; w < kMoving; ++w) {
         const Velocity vel = t.of[Index(w)];
-        shift_[Index(w)] = vel.vx * pitch_ + vel.vy;
-        if (shift_[Index(w)] < kSetBits && shift_[Index(w)] > -kSetBits) {
+        const int by = vel.vx * pitch_ + vel.vy;
+        if (by < kSetBits && by > -kSetBits) {
+            shift_[Index(w)] = by >= 0 ? Shift{by, 0} : Shift{0, -by};
+            crashFrom_[Index(w)] = shift_[Index(w)].Back(wall_);
             stays_.Add(w);
         }
     }
     layerCount_ = 0;
 }
 
-// A new layer of no states after the first `count` of `layers`: its index.
-int PackedSearch::NewLayer(std::vector<Layer>& layers, int count) {
+// A layer after the first `count` of `layers`: its index. With `empty` its sets are emptied;
+// else a layer used before keeps what an earlier search left there, which is never read: the
+// search reads only the slots that held_ gives a layer, and writes each of them first.
+int PackedSearch::NewLayer(std::vector<Layer>& layers, int count, bool empty) {
     if (Index(count) == layers.size()) {
         layers.emplace_back();
-    } else {
+    } else if (empty) {
         layers[Index(count)].fill(0);
     }
     return count;
@@ -151,7 +168,7 @@ bool PackedSearch::Forward(const CarState& from, int slot) {
     Layer reached{};
     Set pendingStill = 0;
     held_.clear();
-    NewLayer(layers_, layerCount_++);
+    NewLayer(layers_, layerCount_++, false);
     held_.emplace_back();
     if (slot == kStandingSlot) {
         pendingStill = BitOf(from.pos);
@@ -161,48 +178,61 @@ bool PackedSearch::Forward(const CarState& from, int slot) {
     }
     std::array<Set, kMoving> moved{};
     for (int k = 0;; ++k) {
+        // Room for layer k + 1 first: the references below stay valid.
+        const int n = NewLayer(layers_, layerCount_++, false);
+        held_.emplace_back();
         Layer& here = layers_[Index(k)];
-        // The moves of the moving states, each velocity's sources united first. The moves that
-        // leave the map are none.
-        const SlotMask targets = sources.Fed(held_[Index(k)]) & stays_;
-        Set crash = 0;
-        targets.ForEach([&](int w) {
-            Set unite = 0;
-            const int* v = sources.moving[Index(w)].data();
-            for (int i = 0; i < sources.count[Index(w)]; ++i) {
-                unite |= here[Index(v[i])];
+        Layer& next = layers_[Index(n)];
+        SlotMask& nextHeld = held_[Index(n)];
+        // The moves of the moving states, each velocity's sources united first: each state's
+        // cells put into the union of every velocity its trials turn into. The moves that leave
+        // the map are none.
+        const SlotMask& movingHeld = held_[Index(k)];
+        movingHeld.ForEach([&](int v) {
+            const Set cells = here[Index(v)];
+            const int* w = sources.next[Index(v)].data();
+            for (int i = 0; i < TrialCount; ++i) {
+                unite_[Index(w[i])] |= cells;
             }
-            const Set m = Moved(unite, shift_[Index(w)]);
-            moved[Index(w)] = m;
-            crash |= Moved(m & wall_, -shift_[Index(w)]);
         });
-        // The standing states of layer k: its crashes (and the start) not standing before.
+        // Each velocity's moves land at once, but for those of the slots that standing states
+        // feed too: these wait for the layer's crashes.
+        Set finish = 0;
+        auto land = [&](int w, Set m) {
+            finish |= m & finish_;
+            // Without a branch on whether anything landed, which no predictor could tell.
+            const Set landed = m & open_ & ~reached[Index(w)];
+            next[Index(w)] = landed;
+            reached[Index(w)] |= landed;
+            nextHeld.AddIf(w, Any(landed));
+        };
+        const SlotMask& fedByStanding = sources.feeds[kStandingSlot];
+        Set crash = 0;
+        sources.Fed(movingHeld).ForEach([&](int w) {
+            const Set unite = unite_[Index(w)];
+            unite_[Index(w)] = 0;
+            if (!stays_.Has(w)) {
+                return;
+            }
+            crash |= unite & crashFrom_[Index(w)];
+            if (fedByStanding.Has(w)) {
+                moved[Index(w)] = shift_[Index(w)].Forth(unite);
+            } else {
+                land(w, shift_[Index(w)].Forth(unite));
+            }
+        });
+        // The standing states of layer k: its crashes (and the start) not standing before. Then
+        // the moves of the slots they feed, theirs and the moving states' together.
         const Set still = (crash | pendingStill) & ~reached[kStandingSlot];
         pendingStill = 0;
-        SlotMask landings = targets;
         if (Any(still)) {
             here[kStandingSlot] = still;
             reached[kStandingSlot] |= still;
             held_[Index(k)].Add(kStandingSlot);
-            landings |= sources.feeds[kStandingSlot] & stays_;
         }
-        const int n = NewLayer(layers_, layerCount_++);
-        held_.emplace_back();
-        Layer& next = layers_[Index(n)];
-        SlotMask& nextHeld = held_[Index(n)];
-        Set finish = 0;
-        landings.ForEach([&](int w) {
-            Set m = targets.Has(w) ? moved[Index(w)] : 0;
-            if (Any(still) && sources.feeds[kStandingSlot].Has(w)) {
-                m |= Moved(still, shift_[Index(w)]);
-            }
-            finish |= m & finish_;
-            const Set landed = m & open_ & ~reached[Index(w)];
-            if (Any(landed)) {
-                next[Index(w)] = landed;
-                reached[Index(w)] |= landed;
-                nextHeld.Add(w);
-            }
+        (fedByStanding & stays_).ForEach([&](int w) {
+            land(w, moved[Index(w)] | shift_[Index(w)].Forth(still));
+            moved[Index(w)] = 0;
         });
         if (Any(finish)) {
             length_ = k + 1;
@@ -223,7 +253,7 @@ void PackedSearch::Backward() {
     const Sources& sources = SourcesOf();
     const int last = length_ - 1;
     for (int k = 0; k <= last; ++k) {
-        NewLayer(route_, k);
+        NewLayer(route_, k, true);
     }
     for (int k = last; k >= 0; --k) {
         const Layer& layer = layers_[Index(k)];
@@ -235,7 +265,7 @@ void PackedSearch::Backward() {
             if (!Any(target)) {
                 return;
             }
-            const Set back = Moved(target, -shift_[Index(w)]);
+            const Set back = shift_[Index(w)].Back(target);
             (t.from[Index(w)] & slots).ForEach([&](int v) {
                 here[Index(v)] |= back & layer[Index(v)];
             });
@@ -254,7 +284,7 @@ void PackedSearch::Backward() {
             }
             Set crashes = 0;
             (sources.feeds[Index(v)] & stays_).ForEach([&](int w) {
-                crashes |= Moved(wall_, -shift_[Index(w)]);
+                crashes |= crashFrom_[Index(w)];
             });
             here[Index(v)] |= candidates & crashes;
         });

@@ -32,6 +32,10 @@ struct SlotMask {
     std::array<std::uint64_t, 2> words{};
 
     void Add(int slot) { words[Index(slot / 64)] |= std::uint64_t{1} << (slot % 64); }
+    // Adds the slot where `yes` holds, without a branch.
+    void AddIf(int slot, bool yes) {
+        words[Index(slot / 64)] |= std::uint64_t{yes} << (slot % 64);
+    }
     void Remove(int slot) { words[Index(slot / 64)] &= ~(std::uint64_t{1} << (slot % 64)); }
     bool Has(int slot) const { return ((words[Index(slot / 64)] >> (slot % 64)) & 1u) != 0; }
     SlotMask operator&(const SlotMask& o) const {
