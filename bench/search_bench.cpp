@@ -28,6 +28,7 @@
 #include "exact_route_bitset.hpp"
 #include "exact_route_by_state.hpp"
 #include "search/exact_route.hpp"
+#include "search/exact_route_engines.hpp"
 #include "search/plain/plain_route.hpp"
 #include "search/search.hpp"
 
@@ -202,6 +203,16 @@ BENCHMARK(BM_Maze)->Args({25, 5})->Args({50, 6})->Args({100, 8})->Args({100, 12}
 
 using ExactFinder = std::optional<ExactRoute> (*)(const RaceState&);
 
+// The program's search without the check of reach that comes first on larger maps: where that
+// check finds no finish within reach (a track without a "C", or one fenced off), what the
+// search would take to reach every state.
+std::optional<ExactRoute> ExactSearchOnly(const RaceState& s) {
+    const CarState start{s.start, 0, 0};
+    return PackedSearchTakes(s, start) ? FindExactRoutePacked(s, start, {})
+                                       : FindExactRouteByRows(s, start, {}, nullptr,
+                                                              ReachCheck::Skip);
+}
+
 void RunExact(benchmark::State& state, const Track& track, ExactFinder find) {
     auto s = std::make_unique<RaceState>();
     Prepare(*s, track);
@@ -245,7 +256,8 @@ Track ReadTrack(const std::filesystem::path& file) {
     return t;
 }
 
-// Each track four times, side by side: Exact/<track> the program's search, ExactBitSet/<track>
+// Each track five times, side by side: Exact/<track> the program's search, ExactSearchOnly/<track>
+// the same without its check of reach, ExactBitSet/<track>
 // the one before it (every layer on bit sets), ExactByState/<track> the one before that,
 // ExactPlain/<track> the plainest breadth-first search. The generated tracks (100 x 100 but for
 // those named /10, 10 x 10), then every *.txt of the folder named by GRIDRACE_BENCH_MAPS, if set.
@@ -289,6 +301,7 @@ const bool registered = [] {
     }
     const std::pair<const char*, ExactFinder> finders[] = {
         {"Exact/", FindExactRoute},
+        {"ExactSearchOnly/", ExactSearchOnly},
         {"ExactBitSet/", FindExactRouteBitSet},
         {"ExactByState/", FindExactRouteByState},
         {"ExactPlain/", [](const RaceState& s) { return FindPlainExactRoute(s); }},

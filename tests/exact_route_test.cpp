@@ -324,7 +324,7 @@ std::optional<ExactRoute> BothSearches(const RaceState& s, const CarState& from,
                                        BlockedCells blocked = {}) {
     std::optional<ExactRoute> route = FindExactRoute(s, from, blocked);
     if (PackedSearchTakes(s, from)) {
-        const std::optional<ExactRoute> byRows = FindExactRouteByRows(s, from, blocked, nullptr);
+        const std::optional<ExactRoute> byRows = FindExactRouteByRows(s, from, blocked, nullptr, ReachCheck::Skip);
         EXPECT_EQ(route.has_value(), byRows.has_value());
         if (route && byRows) {
             EXPECT_TRUE(SameRoute(*route, *byRows)) << FormatMoves(route->moves);

@@ -293,10 +293,12 @@ struct LayerSets {
 class ExactSearch {
   public:
     std::optional<ExactRoute> Find(const RaceState& s, const CarState& from, BlockedCells blocked,
-                                   SearchObserver* observer);
+                                   SearchObserver* observer, ReachCheck check);
 
   private:
     void Prepare(const RaceState& s, BlockedCells blocked);
+    void PrepareSets();
+    bool FinishInReach(const CarState& from);
     bool Forward(const CarState& from, int slot, SearchObserver* observer);
     void Tell(int moves, SearchObserver& observer);
     void MoveSlot(int w, bool standing, bool land, int layer);
@@ -320,6 +322,8 @@ class ExactSearch {
     std::vector<Row> crash_;
     int crashLo_ = 0, crashHi_ = -1;
     std::vector<Row> union_;  // the cells of the slots that turn into one
+    // FinishInReach: the cells within reach so far, and those widened by MaxSpeed columns.
+    std::vector<Row> inReach_, widened_;
     std::vector<Row> empty_;  // no cells
     LayerSets layers_;        // every layer's states
     // For an observer: the cells that a state of the layers so far stands on, those of the next
@@ -366,6 +370,11 @@ void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
             finish_[at] = finish_[at] & ~bit;
         }
     }
+}
+
+// Empties the sets of the search that an earlier one left, or sizes them for a map of another
+// number of rows.
+void ExactSearch::PrepareSets() {
     if (reached_.stride != stride_) {
         for (SlotSets* sets : {&layer_[0], &layer_[1], &reached_, &route_[0], &route_[1]}) {
             sets->Size(stride_);
@@ -383,6 +392,59 @@ void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
     // Room for the layers of most maps at once: growing a block of this size copies it.
     layers_.cells.reserve(Index(16 * kSlots * stride_));
     finished_ = false;
+}
+
+// The cells 0..MaxSpeed columns either side of a row's cells (MaxSpeed is 5: 1, then 3, then 5).
+Row Widened(Row a) {
+    const Row one = a | ShiftUp(a, 1) | ShiftDown(a, 1);
+    const Row three = one | ShiftUp(one, 2) | ShiftDown(one, 2);
+    return three | ShiftUp(three, 2) | ShiftDown(three, 2);
+}
+
+// Whether a finish is within reach of `from`'s cell: whether a jump of at most MaxSpeed rows and
+// columns, from a cell that such jumps reach from there without landing on an "X", lands on a
+// "C". These cells are all that a car could reach if it could have any velocity anywhere, and
+// more; every cell a route passes is among them. So where no such jump lands on a "C" no route
+// exists, which this finds out without reaching every state, as the search would before it
+// knew. The rows are swept down and up in turn, the cells reached joining at once, until a sweep
+// reaches nothing new: on an open field two or three sweeps.
+bool ExactSearch::FinishInReach(const CarState& from) {
+    static_assert(MaxSpeed == 5, "Widened spreads by five columns");
+    if (finishLo_ > finishHi_) {
+        return false;
+    }
+    inReach_.assign(Index(stride_), kEmpty);
+    widened_.assign(Index(stride_), kEmpty);
+    const int start = from.pos.row + kRowMargin;
+    inReach_[Index(start)] = Bit(from.pos.col);
+    widened_[Index(start)] = Widened(inReach_[Index(start)]);
+    // The rows that hold landings, 1..rows-1 (the padded grid's rows are those of 0..rows and a
+    // margin above and below).
+    const int first = 1 + kRowMargin, last = stride_ - kRowMargin - 2;
+    auto reach = [&](int r, bool& grew) {
+        Row landed = kEmpty;
+        for (int d = -MaxSpeed; d <= MaxSpeed; ++d) {
+            landed |= widened_[Index(r + d)];
+        }
+        if (landed & finish_[Index(r)]) {
+            return true;
+        }
+        if (const Row fresh = landed & open_[Index(r)] & ~inReach_[Index(r)]) {
+            inReach_[Index(r)] |= fresh;
+            widened_[Index(r)] = Widened(inReach_[Index(r)]);
+            grew = true;
+        }
+        return false;
+    };
+    for (bool grew = true, down = true; grew; down = !down) {
+        grew = false;
+        for (int i = 0; i <= last - first; ++i) {
+            if (reach(down ? first + i : last - i, grew)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Moves into next_ slot w the cells of the moving slots that a trial turns into w (with
@@ -809,7 +871,8 @@ void ExactSearch::Backward() {
 // The walk from `from` that takes, at every state, the first outcome in trial order that stays
 // on a shortest route.
 std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& from,
-                                            BlockedCells blocked, SearchObserver* observer) {
+                                            BlockedCells blocked, SearchObserver* observer,
+                                            ReachCheck check) {
     if (from.pos.row < 1 || from.pos.row > s.rows || from.pos.col < 1 || from.pos.col > s.cols ||
         from.vx < -MaxSpeed || from.vx > MaxSpeed || from.vy < -MaxSpeed || from.vy > MaxSpeed) {
         return std::nullopt;
@@ -820,6 +883,10 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
         return std::nullopt;
     }
     Prepare(s, blocked);
+    if (check == ReachCheck::First && !FinishInReach(from)) {
+        return std::nullopt;
+    }
+    PrepareSets();
     if (!Forward(from, slot, observer)) {
         return std::nullopt;
     }
@@ -839,18 +906,24 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
 }  // namespace
 
 std::optional<ExactRoute> FindExactRouteByRows(const RaceState& s, const CarState& from,
-                                               BlockedCells blocked, SearchObserver* observer) {
+                                               BlockedCells blocked, SearchObserver* observer,
+                                               ReachCheck check) {
     static ExactSearch search;
-    return search.Find(s, from, blocked, observer);
+    return search.Find(s, from, blocked, observer, check);
 }
 
-// A small map in one word per set; an observer's run row by row, which tells it the cells.
+// A small map in one word per set, where the whole search costs less than the check of reach
+// would on a larger one. An observer's run row by row and without the check: it is told the
+// cells of every layer the search reaches.
 std::optional<ExactRoute> FindExactRoute(const RaceState& s, const CarState& from,
                                          BlockedCells blocked, SearchObserver* observer) {
-    if (observer == nullptr && PackedSearchTakes(s, from)) {
+    if (observer != nullptr) {
+        return FindExactRouteByRows(s, from, blocked, observer, ReachCheck::Skip);
+    }
+    if (PackedSearchTakes(s, from)) {
         return FindExactRoutePacked(s, from, blocked);
     }
-    return FindExactRouteByRows(s, from, blocked, observer);
+    return FindExactRouteByRows(s, from, blocked, nullptr, ReachCheck::First);
 }
 
 std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer) {

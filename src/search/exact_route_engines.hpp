@@ -10,10 +10,16 @@ namespace gridrace {
 
 class SearchObserver;
 
+// Whether the search row by row first makes sure that a finish is within reach: that some move
+// of any velocity, from a cell that such moves reach from the state's cell, lands on a "C". Where
+// none does, no route exists, and it answers so without reaching every state the car can reach.
+enum class ReachCheck { Skip, First };
+
 // The search over sets of cells kept row by row: any map, any state to start from, an observer
 // or none.
 std::optional<ExactRoute> FindExactRouteByRows(const RaceState& s, const CarState& from,
-                                               BlockedCells blocked, SearchObserver* observer);
+                                               BlockedCells blocked, SearchObserver* observer,
+                                               ReachCheck check);
 
 // Whether FindExactRoutePacked takes the map and the state: every cell a move can land on, with
 // five bits between one row and the next, fits in 128 bits, and `from` stands on such a cell
