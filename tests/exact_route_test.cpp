@@ -324,7 +324,8 @@ std::optional<ExactRoute> BothSearches(const RaceState& s, const CarState& from,
                                        BlockedCells blocked = {}) {
     std::optional<ExactRoute> route = FindExactRoute(s, from, blocked);
     if (PackedSearchTakes(s, from)) {
-        const std::optional<ExactRoute> byRows = FindExactRouteByRows(s, from, blocked, nullptr, ReachCheck::Skip);
+        const std::optional<ExactRoute> byRows =
+            FindExactRouteByRows(s, from, blocked, nullptr, ReachCheck::Skip);
         EXPECT_EQ(route.has_value(), byRows.has_value());
         if (route && byRows) {
             EXPECT_TRUE(SameRoute(*route, *byRows)) << FormatMoves(route->moves);
@@ -429,6 +430,45 @@ TEST(ExactRoute, ABlockedCellIsAWallForLanding) {
         }
     }
     EXPECT_GT(blockedRoutes, 1000);
+}
+
+// On a map too large for the packed search, the search first makes sure that some jumps reach a
+// finish. Behind walls thicker than a jump it answers that no route exists; where the jumps must
+// wind down a whole serpentine of thick walls, sweep after sweep, the route is still found.
+TEST(ExactRoute, AFinishBeyondEveryJumpHasNoRouteAndOneAtTheEndOfAWindingWayHasOne) {
+    // Corridors four rows high between walls six rows thick, joined at alternate ends by ways
+    // four columns wide.
+    Lines winding(90, std::string(40, 'X'));
+    bool right = true;
+    int top = 1;
+    for (; top + 3 < 89; top += 10) {
+        for (int r = top; r < top + 4; ++r) {
+            winding[static_cast<std::size_t>(r)].replace(1, 38, 38, '.');
+        }
+        for (int r = top + 4; r < top + 10 && r < 89; ++r) {
+            winding[static_cast<std::size_t>(r)].replace(right ? 35 : 1, 4, 4, '.');
+        }
+        right = !right;
+    }
+    winding[1][1] = 'S';
+    winding[static_cast<std::size_t>(top - 8)][right ? 1u : 38u] = 'C';
+    Lines fenced(40, std::string(40, '.'));
+    for (int r = 0; r < 13; ++r) {
+        fenced[static_cast<std::size_t>(r)].replace(0, 13, 13, 'X');
+    }
+    fenced[6][6] = 'C';
+    fenced[30][30] = 'S';
+    for (const auto& [track, route] : {std::pair{winding, true}, std::pair{fenced, false}}) {
+        auto s = test::TrackState(track);
+        ASSERT_FALSE(PackedSearchTakes(*s, CarState{s->start, 0, 0}));
+        const std::optional<ExactRoute> got = FindExactRoute(*s);
+        const std::optional<ExactRoute> want = FindPlainExactRoute(*s);
+        ASSERT_EQ(want.has_value(), route);
+        ASSERT_EQ(got.has_value(), route);
+        if (route) {
+            EXPECT_TRUE(SameRoute(*got, *want)) << FormatMoves(got->moves);
+        }
+    }
 }
 
 // What an observer is told of the exact search: per move count the cells first reached, in
