@@ -330,8 +330,7 @@ class ExactSearch {
     // layer, and of these the ones first reached as positions.
     std::vector<Row> cellsReached_, cellsNext_;
     std::vector<GridPos> firstReached_;
-    // The pass back: the states on a shortest route of layers k + 1 and k, and of every layer.
-    std::array<SlotSets, 2> route_;
+    // The pass back: the states on a shortest route of every layer.
     LayerSets onRoute_;
 };
 
@@ -376,7 +375,7 @@ void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
 // number of rows.
 void ExactSearch::PrepareSets() {
     if (reached_.stride != stride_) {
-        for (SlotSets* sets : {&layer_[0], &layer_[1], &reached_, &route_[0], &route_[1]}) {
+        for (SlotSets* sets : {&layer_[0], &layer_[1], &reached_}) {
             sets->Size(stride_);
         }
         crash_.assign(Index(stride_), kEmpty);
@@ -797,8 +796,12 @@ void ExactSearch::Tell(int moves, SearchObserver& observer) {
 void ExactSearch::Backward() {
     const VelocityTables& t = Tables();
     const int last = length_ - 1;
-    SlotSets* later = &route_[0];
-    SlotSets* here = &route_[1];
+    // The sets of the pass forward's layers, which it needs no more, hold the states on a route
+    // of layers k + 1 and k: memory that the search has touched already.
+    current_->Clear();
+    next_->Clear();
+    SlotSets* later = current_;
+    SlotSets* here = next_;
     onRoute_.Grow(last);
     for (int k = last; k >= 0; --k) {
         // Only the slots of layer k can hold its states.
