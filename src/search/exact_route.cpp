@@ -898,12 +898,7 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
         return layer < length_ &&
                onRoute_.Has(layer, t.SlotOf(c), c.pos.row + kRowMargin, Bit(c.pos.col));
     };
-    return WalkCanonicalRoute(s, from, blocked, [&](const MoveOutcome& o, int k) {
-        return o.kind == OutcomeKind::Crash  ? onRoute(k, o.to)
-               : o.kind == OutcomeKind::None ? false
-               : o.finish                    ? k + 1 == length_
-                                             : onRoute(k + 1, o.to);
-    });
+    return WalkMarkedRoute(s, from, blocked, length_, onRoute);
 }
 
 }  // namespace

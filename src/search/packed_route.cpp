@@ -90,7 +90,8 @@ class PackedSearch {
     int length_ = 0;
     // The landings that continue the route, those on a "C" and those on an "X" (a crash).
     Set open_ = 0, finish_ = 0, wall_ = 0;
-    // Per moving slot the shift of its moves, and whether every one of them leaves the map.
+    // Per moving slot the shift of its moves; the slots whose moves can stay on the map (a
+    // shift of 128 bits or more leaves every cell off it).
     std::array<Shift, kMoving> shift_{};
     SlotMask stays_;
     // Per moving slot the cells from which its move lands on an "X".
@@ -302,12 +303,7 @@ std::optional<ExactRoute> PackedSearch::Find(const RaceState& s, const CarState&
     auto onRoute = [&](int layer, const CarState& c) {
         return layer < length_ && Any(route_[Index(layer)][Index(t.SlotOf(c))] & BitOf(c.pos));
     };
-    return WalkCanonicalRoute(s, from, blocked, [&](const MoveOutcome& o, int k) {
-        return o.kind == OutcomeKind::Crash  ? onRoute(k, o.to)
-               : o.kind == OutcomeKind::None ? false
-               : o.finish                    ? k + 1 == length_
-                                             : onRoute(k + 1, o.to);
-    });
+    return WalkMarkedRoute(s, from, blocked, length_, onRoute);
 }
 
 }  // namespace

@@ -52,4 +52,17 @@ ExactRoute WalkCanonicalRoute(const RaceState& s, Stays&& stays) {
     return WalkCanonicalRoute(s, CarState{s.start, 0, 0}, {}, std::forward<Stays>(stays));
 }
 
+// The walk of a search that found shortest routes of `length` moves from `from` and marked the
+// states on them: `onRoute(k, state)` tells whether a state that k moves reach lies on one.
+template <typename OnRoute>
+ExactRoute WalkMarkedRoute(const RaceState& s, const CarState& from, BlockedCells blocked,
+                           int length, OnRoute&& onRoute) {
+    return WalkCanonicalRoute(s, from, blocked, [&](const MoveOutcome& o, int k) {
+        return o.kind == OutcomeKind::Crash  ? onRoute(k, o.to)
+               : o.kind == OutcomeKind::None ? false
+               : o.finish                    ? k + 1 == length
+                                             : onRoute(k + 1, o.to);
+    });
+}
+
 }  // namespace gridrace
