@@ -111,8 +111,6 @@ Row Shift(Row a, int d) {
     return d > 0 ? ShiftUp(a, d) : ShiftDown(a, -d);
 }
 
-// A set of slots, slot v in bit v % 64 of word v / 64.
-
 // Rows of empty sets in memory that the system hands out zeroed (calloc): the pages of a block
 // that is never written are never touched, which saves a process its first touch of them (a
 // search touches few of the rows of most slots). Where such memory is not aligned for a Row, it

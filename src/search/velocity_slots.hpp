@@ -28,6 +28,7 @@ inline std::size_t Index(T i) {
     return static_cast<std::size_t>(i);
 }
 
+// A set of slots, slot v in bit v % 64 of word v / 64.
 struct SlotMask {
     std::array<std::uint64_t, 2> words{};
 
