@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,7 +82,7 @@ class PackedSearch {
     void Prepare(const RaceState& s, BlockedCells blocked);
     bool Forward(const CarState& from, int slot);
     void Backward();
-    static int NewLayer(std::vector<Layer>& layers, int count, bool empty);
+    int AddLayer();
     Set BitOf(GridPos p) const {
         return Set{1} << ((p.row - 1) * pitch_ + (p.col - 1));
     }
@@ -104,7 +105,6 @@ class PackedSearch {
     std::vector<Layer> layers_;
     std::vector<SlotMask> held_;
     std::vector<Layer> route_;
-    int layerCount_ = 0;
 };
 
 void PackedSearch::Prepare(const RaceState& s, BlockedCells blocked) {
@@ -144,19 +144,18 @@ void PackedSearch::Prepare(const RaceState& s, BlockedCells blocked) {
             stays_.Add(w);
         }
     }
-    layerCount_ = 0;
 }
 
-// A layer after the first `count` of `layers`: its index. With `empty` its sets are emptied;
-// else a layer used before keeps what an earlier search left there, which is never read: the
-// search reads only the slots that held_ gives a layer, and writes each of them first.
-int PackedSearch::NewLayer(std::vector<Layer>& layers, int count, bool empty) {
-    if (Index(count) == layers.size()) {
-        layers.emplace_back();
-    } else if (empty) {
-        layers[Index(count)].fill(0);
+// A layer after those so far, holding no slot: its index. A layer used by an earlier search
+// keeps what that search left in its sets, which is never read: the search reads only the slots
+// that held_ gives a layer, and writes each of them first.
+int PackedSearch::AddLayer() {
+    const std::size_t k = held_.size();
+    if (k == layers_.size()) {
+        layers_.emplace_back();
     }
-    return count;
+    held_.emplace_back();
+    return static_cast<int>(k);
 }
 
 // Layer by layer, the states first reached with k moves, as the search row by row finds them:
@@ -169,8 +168,7 @@ bool PackedSearch::Forward(const CarState& from, int slot) {
     Layer reached{};
     Set pendingStill = 0;
     held_.clear();
-    NewLayer(layers_, layerCount_++, false);
-    held_.emplace_back();
+    AddLayer();
     if (slot == kStandingSlot) {
         pendingStill = BitOf(from.pos);
     } else {
@@ -180,8 +178,7 @@ bool PackedSearch::Forward(const CarState& from, int slot) {
     std::array<Set, kMoving> moved{};
     for (int k = 0;; ++k) {
         // Room for layer k + 1 first: the references below stay valid.
-        const int n = NewLayer(layers_, layerCount_++, false);
-        held_.emplace_back();
+        const int n = AddLayer();
         Layer& here = layers_[Index(k)];
         Layer& next = layers_[Index(n)];
         SlotMask& nextHeld = held_[Index(n)];
@@ -253,9 +250,10 @@ void PackedSearch::Backward() {
     const VelocityTables& t = Tables();
     const Sources& sources = SourcesOf();
     const int last = length_ - 1;
-    for (int k = 0; k <= last; ++k) {
-        NewLayer(route_, k, true);
+    if (route_.size() < Index(length_)) {
+        route_.resize(Index(length_));
     }
+    std::fill(route_.begin(), route_.begin() + length_, Layer{});
     for (int k = last; k >= 0; --k) {
         const Layer& layer = layers_[Index(k)];
         const SlotMask slots = held_[Index(k)];
