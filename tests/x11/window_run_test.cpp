@@ -105,6 +105,11 @@ struct WindowRun {
 
     std::string Route() const { return dir / "vystup.out"; }
 
+    // Waits until the route file holds `route`.
+    bool Wrote(const std::string& route) const {
+        return test::WaitFor([&] { return test::ReadFile(Route()) == route; }, 5s);
+    }
+
     std::optional<int> End() { return program->Wait(10s); }
 
     test::XServer x{1280, 1024, 24};
@@ -124,7 +129,7 @@ TEST(WindowRun, TracesTheRouteWithTheMouseAndShowsWhatHeadlessShows) {
     ASSERT_TRUE(run.Start(kSmallTrack));
     EXPECT_EQ(test::ReadFile(run.Route()), "");
     run.Click(1);
-    EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
+    EXPECT_TRUE(run.Wrote(route))
         << "route file: '" << test::ReadFile(run.Route()) << "'";
 
     // The route is painted: the window shows the headless screen, each pixel a square of the
@@ -237,7 +242,7 @@ TEST(WindowRun, LosingTheDisplayEndsAsTheCloseButtonDoes) {
         ASSERT_TRUE(run.Start(kSmallTrack)) << c.name;
         run.Click(1);
         const std::string route = "1,1\r\n1,2\r\n";
-        EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
+        EXPECT_TRUE(run.Wrote(route))
             << c.name;
         c.end(run);
         EXPECT_EQ(run.End(), 0) << c.name << ": " << run.program->Err();
@@ -507,7 +512,7 @@ TEST(WindowRun, DrivesToTheFinishWithClicksAndKeys) {
     key("KP_4");
     const std::string finished = h.err.substr(h.err.rfind("gridrace: ") + 10);
     EXPECT_TRUE(titled(finished.substr(0, finished.size() - 1))) << test::WindowTitle(run.id);
-    EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
+    EXPECT_TRUE(run.Wrote(route))
         << "route file: '" << test::ReadFile(run.Route()) << "'";
     EXPECT_EQ(run.DifferencesFrom(expected), "");
 
@@ -555,7 +560,7 @@ TEST(WindowRun, RacesAPersonAgainstExactToTheFinish) {
     computerStep();
     clickCell(4, 6);
     EXPECT_TRUE(titled("race over: car 1 (you) won in 4 turns")) << test::WindowTitle(run.id);
-    EXPECT_TRUE(test::WaitFor([&] { return test::ReadFile(run.Route()) == route; }, 5s))
+    EXPECT_TRUE(run.Wrote(route))
         << "route file: '" << test::ReadFile(run.Route()) << "'";
     EXPECT_EQ(run.DifferencesFrom(expected), "");
 
