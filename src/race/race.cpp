@@ -125,13 +125,8 @@ int RaceModel::ComputerChoice() {
     // the crash).
     int exact = -1;
     if (const std::optional<ExactRoute> route = FindExactRoute(s_, car.state, blocked_)) {
-        const MoveOutcome o = OutcomeOf(s_, car.state, route->firstTrial, blocked_);
-        if (o.kind == OutcomeKind::Crash) {
-            exact = CrashOption();
-        } else {
-            DriveCommand step{DriveAction::Accelerate, route->firstTrial};
-            exact = OptionOf(step);
-        }
+        // A first step that crashes is the crash option, as a key's acceleration would be.
+        exact = OptionOf(DriveCommand{DriveAction::Accelerate, route->firstTrial});
     }
     if (exact < 0) {
         return 0;
