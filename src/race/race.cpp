@@ -212,20 +212,24 @@ std::string RaceModel::Name(std::size_t car) const {
     return "car " + std::to_string(car + 1) + " (" + DriverName(cars_[car].driver) + ")";
 }
 
-std::vector<std::string> RaceModel::Standings() const {
+std::vector<std::size_t> RaceModel::StandingsOrder() const {
     const std::vector<int> places = Places();
     std::vector<std::size_t> order(cars_.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    // The finished by place, then the others; each group in car order.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const int pa = places[a] == 0 ? 1 << 30 : places[a];
         const int pb = places[b] == 0 ? 1 << 30 : places[b];
         return pa < pb;
     });
+    return order;
+}
+
+std::vector<std::string> RaceModel::Standings() const {
+    const std::vector<int> places = Places();
     std::vector<std::string> lines;
-    for (const std::size_t i : order) {
+    for (const std::size_t i : StandingsOrder()) {
         const Car& car = cars_[i];
         lines.push_back((places[i] > 0 ? "place " + std::to_string(places[i]) : "did not finish") +
                         ": " + Name(i) + ": " + CountOf(car.turns, "turn", "turns") + ", " +
@@ -256,15 +260,7 @@ std::vector<PanelLine> RacePanel(const RaceModel& race) {
     std::vector<PanelLine> lines;
     if (race.Over()) {
         lines.push_back(Figure("Race over", "Over", PanelHeading));
-        // The standings' order: by place, then those that did not finish.
-        std::vector<std::size_t> order(cars.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return (places[a] == 0 ? 1 << 30 : places[a]) < (places[b] == 0 ? 1 << 30 : places[b]);
-        });
-        for (const std::size_t i : order) {
+        for (const std::size_t i : race.StandingsOrder()) {
             lines.push_back(
                 Legend(RaceCarColour(i),
                        (places[i] > 0 ? std::to_string(places[i]) + ". " : "- ") + name(i)));

@@ -96,6 +96,9 @@ public:
     // The place of each car (1 up; 0 for one that has not finished): by the turns taken to
     // finish, cars with as many sharing a place and the next place skipping as many.
     std::vector<int> Places() const;
+    // The cars in the order of the standings: the finished by place, then the others, each group
+    // in car order.
+    std::vector<std::size_t> StandingsOrder() const;
     // One line per car (without "gridrace: " and the line end): the finished in place order (a
     // place's cars in car order), then those that did not finish, in car order.
     std::vector<std::string> Standings() const;
