@@ -190,6 +190,14 @@ std::string RowsOffScreenNotice(const RaceState& s) {
            " lie below the screen; --fit shows them";
 }
 
+bool SquareOnScreen(const RaceState& s, GridPos cell) {
+    if (cell.row < 1 || cell.col < 1 || cell.row > s.rows || cell.col > s.cols) {
+        return false;
+    }
+    const Square square = SquareOf(s, cell.col, cell.row);
+    return square.left + square.size <= ScreenWidth && square.top + square.size <= ScreenHeight;
+}
+
 PixelPoint CentreOf(const RaceState& s, GridPos cell) {
     const Square square = SquareOf(s, cell.col, cell.row);
     return PixelPoint{square.left + (square.size - 1) / 2, square.top + (square.size - 1) / 2};

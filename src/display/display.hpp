@@ -55,6 +55,9 @@ int FirstRowOffScreen(const RaceState& s);
 // rows off the screen; empty when the whole map is on it.
 std::string RowsOffScreenNotice(const RaceState& s);
 
+// Whether `cell` is a cell of the map whose square lies wholly on the screen.
+bool SquareOnScreen(const RaceState& s, GridPos cell);
+
 // The pixel at the centre of the cell's square.
 struct PixelPoint {
     int x, y;

@@ -195,7 +195,7 @@ private:
         velocityTo_ = NoCell;
         const GridPos ahead{static_cast<Int16>(car.pos.row + car.vx),
                             static_cast<Int16>(car.pos.col + car.vy)};
-        if ((car.vx != 0 || car.vy != 0) && OnScreenCell(ahead)) {
+        if ((car.vx != 0 || car.vy != 0) && SquareOnScreen(s_, ahead)) {
             velocityTo_ = ahead;
             overlay_.AddLine(VelocityLayer, car.pos, ahead);
         }
@@ -224,15 +224,6 @@ private:
         CellLook look = MarkOf(colour);
         look.ghost = ghost_ && OnGhost(cell);
         overlay_.SetLook(cell, look);
-    }
-
-    // A cell of the map whose square lies wholly on the screen.
-    bool OnScreenCell(GridPos cell) const {
-        if (cell.row < 1 || cell.col < 1 || cell.row > s_.rows || cell.col > s_.cols) {
-            return false;
-        }
-        const Square square = SquareOf(s_, cell.col, cell.row);
-        return square.left + square.size <= ScreenWidth && square.top + square.size <= ScreenHeight;
     }
 
     // A step made: its line and the mark of the cell it landed on.

@@ -67,7 +67,7 @@ public:
             }
             const GridPos ahead{static_cast<Int16>(car.pos.row + car.vx),
                                 static_cast<Int16>(car.pos.col + car.vy)};
-            if ((car.vx != 0 || car.vy != 0) && OnScreenCell(ahead)) {
+            if ((car.vx != 0 || car.vy != 0) && SquareOnScreen(s_, ahead)) {
                 overlay_.SetLayerColour(VelocityLayer, RaceCarColour(race.Current()));
                 overlay_.AddLine(VelocityLayer, car.pos, ahead);
                 velocityFrom_ = car.pos;
@@ -117,15 +117,6 @@ private:
         }
         look.ghost = car.has_value();
         return look;
-    }
-
-    // A cell of the map whose square lies wholly on the screen.
-    bool OnScreenCell(GridPos cell) const {
-        if (cell.row < 1 || cell.col < 1 || cell.row > s_.rows || cell.col > s_.cols) {
-            return false;
-        }
-        const Square square = SquareOf(s_, cell.col, cell.row);
-        return square.left + square.size <= ScreenWidth && square.top + square.size <= ScreenHeight;
     }
 
     const RaceState& s_;
