@@ -140,7 +140,8 @@ public:
           platform_(platform),
           reports_(reports),
           race_(s, drivers, seed),
-          screen_(s, platform.graphics) {
+          screen_(s, platform.graphics),
+          panel_(s, platform.graphics) {
         const auto first = std::find(drivers.begin(), drivers.end(), RaceDriver::You);
         if (first != drivers.end()) {
             routeCar_ = static_cast<std::size_t>(first - drivers.begin());
@@ -279,18 +280,8 @@ private:
         ShowPanel();
     }
 
-    // Draws the panel when what it tells has changed.
-    void ShowPanel() {
-        std::vector<PanelLine> lines = RacePanel(race_);
-        auto same = [](const PanelLine& a, const PanelLine& b) {
-            return a.text == b.text && a.brief == b.brief && a.colour == b.colour &&
-                   a.swatch == b.swatch;
-        };
-        if (!std::equal(lines.begin(), lines.end(), panel_.begin(), panel_.end(), same)) {
-            gridrace::ShowPanel(s_, platform_.graphics, lines);
-            panel_ = std::move(lines);
-        }
-    }
+    // Draws the rows of the panel whose line has changed.
+    void ShowPanel() { panel_.Show(RacePanel(race_)); }
 
     // The race has ended by itself: the standings, once.
     void End() {
@@ -321,7 +312,7 @@ private:
     RaceScreen screen_;
     std::optional<std::size_t> routeCar_;  // the first person's car
     bool told_ = false;
-    std::vector<PanelLine> panel_;  // as shown
+    PanelView panel_;
 };
 
 }  // namespace
