@@ -173,11 +173,11 @@ int main(int argc, char** argv) {
                                        : std::string(MapFileName);
     if (opt.example) {
         const std::string folder = ExamplesFolder();
-        const std::optional<std::string> found = ExampleTrack(folder, *opt.example);
         if (opt.example->empty()) {
             WriteAll(STDOUT_FILENO, ExampleListing(folder));
             return 0;
         }
+        const std::optional<std::string> found = ExampleTrack(folder, *opt.example);
         if (!found) {
             WriteAll(STDERR_FILENO,
                      "gridrace: no example '" + *opt.example + "'\n" + ExampleListing(folder));
