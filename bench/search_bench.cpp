@@ -210,7 +210,7 @@ std::optional<ExactRoute> ExactSearchOnly(const RaceState& s) {
     const CarState start{s.start, 0, 0};
     return PackedSearchTakes(s, start) ? FindExactRoutePacked(s, start, {})
                                        : FindExactRouteByRows(s, start, {}, nullptr,
-                                                              ReachCheck::Skip);
+                                                              Bounds::None);
 }
 
 void RunExact(benchmark::State& state, const Track& track, ExactFinder find) {

@@ -318,14 +318,15 @@ bool SameRoute(const ExactRoute& a, const ExactRoute& b) {
                       [](GridPos p, GridPos q) { return p.row == q.row && p.col == q.col; });
 }
 
-// FindExactRoute; where it takes the packed search, the search row by row must find the same
-// route, with the same first step and crashes, or none as well.
-std::optional<ExactRoute> BothSearches(const RaceState& s, const CarState& from,
+// FindExactRoute; the search row by row, with the bounds on the moves and without, must find the
+// same route, with the same first step and crashes, or none as well (FindExactRoute takes the
+// packed search where it can, else the bounded one).
+std::optional<ExactRoute> EverySearch(const RaceState& s, const CarState& from,
                                        BlockedCells blocked = {}) {
     std::optional<ExactRoute> route = FindExactRoute(s, from, blocked);
-    if (PackedSearchTakes(s, from)) {
+    for (const Bounds bounds : {Bounds::None, Bounds::ByDistance}) {
         const std::optional<ExactRoute> byRows =
-            FindExactRouteByRows(s, from, blocked, nullptr, ReachCheck::Skip);
+            FindExactRouteByRows(s, from, blocked, nullptr, bounds);
         EXPECT_EQ(route.has_value(), byRows.has_value());
         if (route && byRows) {
             EXPECT_TRUE(SameRoute(*route, *byRows)) << FormatMoves(route->moves);
@@ -351,7 +352,7 @@ TEST(ExactRoute, FromAStateOfTheRouteItIsTheRestOfIt) {
             const CarState from =
                 i == 0 ? CarState{s->start, 0, 0}
                        : CarState{whole->cells[i], whole->moves[i - 1].vx, whole->moves[i - 1].vy};
-            const std::optional<ExactRoute> rest = BothSearches(*s, from);
+            const std::optional<ExactRoute> rest = EverySearch(*s, from);
             ASSERT_TRUE(rest);
             ExactRoute tail;
             tail.moves.assign(whole->moves.begin() + static_cast<long>(i), whole->moves.end());
@@ -415,8 +416,8 @@ TEST(ExactRoute, ABlockedCellIsAWallForLanding) {
                         if ((vx == 0) != (vy == 0)) {
                             continue;
                         }
-                        const std::optional<ExactRoute> got = BothSearches(*s, from, blocked);
-                        const std::optional<ExactRoute> want = BothSearches(*w, from);
+                        const std::optional<ExactRoute> got = EverySearch(*s, from, blocked);
+                        const std::optional<ExactRoute> want = EverySearch(*w, from);
                         ASSERT_EQ(got.has_value(), want.has_value());
                         if (got) {
                             ASSERT_TRUE(SameRoute(*got, *want)) << FormatMoves(got->moves);
@@ -432,9 +433,9 @@ TEST(ExactRoute, ABlockedCellIsAWallForLanding) {
     EXPECT_GT(blockedRoutes, 1000);
 }
 
-// On a map too large for the packed search, the search first makes sure that some jumps reach a
+// On a map too large for the packed search, the search first counts the jumps from each cell to a
 // finish. Behind walls thicker than a jump it answers that no route exists; where the jumps must
-// wind down a whole serpentine of thick walls, sweep after sweep, the route is still found.
+// wind down a whole serpentine of thick walls, the route is still found.
 TEST(ExactRoute, AFinishBeyondEveryJumpHasNoRouteAndOneAtTheEndOfAWindingWayHasOne) {
     // Corridors four rows high between walls six rows thick, joined at alternate ends by ways
     // four columns wide.
@@ -569,7 +570,7 @@ TEST(ExactRoute, EqualsThePlainSearchOnGeneratedTracks) {
         MoveCounts exactTold, plainTold;
         const bool watched = n % 3 == 1;
         const std::optional<ExactRoute> exact =
-            watched ? FindExactRoute(*s, &exactTold) : BothSearches(*s, CarState{s->start, 0, 0});
+            watched ? FindExactRoute(*s, &exactTold) : EverySearch(*s, CarState{s->start, 0, 0});
         const std::optional<ExactRoute> plain = FindPlainExactRoute(*s, &plainTold);
         const std::string got = exact ? FormatMoves(exact->moves) : "none";
         const std::string want = plain ? FormatMoves(plain->moves) : "none";

@@ -36,6 +36,19 @@ constexpr int kRowMargin = MaxSpeed;
 // more than 0.3 %; at 32 and 64 the small ones gain a little more, the large ones lose up to 3 %.
 constexpr int kSparseLayer = 16;
 
+// A search without a bound on the number of moves.
+constexpr int kUnbounded = 1 << 30;
+// A map with fewer landings than this is searched without a bound: there the search is cheap,
+// and starting it again with a larger bound costs more than the bound leaves out. Measured on
+// the bench's tracks: the real ones of fewer than 2000 landings (up to 1936) gain at most a
+// tenth from the bounds or lose up to half; those of more (2054 and 5625) and the generated
+// tracks of 100 x 100 take a seventh to a twentieth of the time.
+constexpr int kBoundedLandings = 2000;
+// Bounded searches go on while each costs (in rows of cells stored) at least kGrowth times the
+// one before, or fewer than kSmallSearch rows.
+constexpr std::size_t kSmallSearch = 64;
+constexpr std::size_t kGrowth = 4;
+
 // Two 64-bit lanes, which the compiler keeps in one vector register where it has them.
 using Lanes = std::uint64_t __attribute__((vector_size(16)));
 
@@ -291,13 +304,15 @@ struct LayerSets {
 class ExactSearch {
   public:
     std::optional<ExactRoute> Find(const RaceState& s, const CarState& from, BlockedCells blocked,
-                                   SearchObserver* observer, ReachCheck check);
+                                   SearchObserver* observer, Bounds bounds);
 
   private:
     void Prepare(const RaceState& s, BlockedCells blocked);
     void PrepareSets();
-    bool FinishInReach(const CarState& from);
-    bool Forward(const CarState& from, int slot, SearchObserver* observer);
+    int MovesToFinish(const CarState& from);
+    void ExtendDistances(int upTo);
+    void BoundLandings(int bound, int layer);
+    bool Forward(const CarState& from, int slot, SearchObserver* observer, int bound);
     void Tell(int moves, SearchObserver& observer);
     void MoveSlot(int w, bool standing, bool land, int layer);
     void Land(int w, int layer);
@@ -311,6 +326,7 @@ class ExactSearch {
     // those on an "X", where the car crashes; the rows that may hold a "C".
     std::vector<Row> open_, finish_, wall_;
     int finishLo_ = 0, finishHi_ = -1;
+    int landingCount_ = 0;  // of open_
     // The pass forward: the states of layer k (current_) and k + 1 (next_), and every state
     // reached; the cells whose car crashes in layer k.
     std::array<SlotSets, 2> layer_;
@@ -320,8 +336,22 @@ class ExactSearch {
     std::vector<Row> crash_;
     int crashLo_ = 0, crashHi_ = -1;
     std::vector<Row> union_;  // the cells of the slots that turn into one
-    // FinishInReach: the cells within reach so far, and those widened by MaxSpeed columns.
-    std::vector<Row> inReach_, widened_;
+    // The least number of moves from a cell to a "C", were every velocity allowed at every move
+    // (see MovesToFinish): the cells of each distance from 1 on, as the rows that hold any, the
+    // distance d from distanceFirst_[d - 1] on; the cells of some distance so far.
+    struct CellsOfRow {
+        int row;
+        Row cells;
+    };
+    std::vector<CellsOfRow> distanceRows_;
+    std::vector<std::size_t> distanceFirst_;
+    bool distancesDone_ = false;
+    std::vector<Row> measured_, spread_;
+    // The landings that a move of the current layer may make: the landings that continue the
+    // route (open_), or in a bounded search those of them from which a route within the bound
+    // can still go on (bounded_).
+    const Row* landings_ = nullptr;
+    std::vector<Row> bounded_;
     std::vector<Row> empty_;  // no cells
     LayerSets layers_;        // every layer's states
     // For an observer: the cells that a state of the layers so far stands on, those of the next
@@ -367,6 +397,10 @@ void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
             finish_[at] = finish_[at] & ~bit;
         }
     }
+    landingCount_ = 0;
+    for (const Row r : open_) {
+        landingCount_ += std::popcount(r.bits[0]) + std::popcount(r.bits[1]);
+    }
 }
 
 // Empties the sets of the search that an earlier one left, or sizes them for a map of another
@@ -391,57 +425,123 @@ void ExactSearch::PrepareSets() {
     finished_ = false;
 }
 
-// The cells 0..MaxSpeed columns either side of a row's cells (MaxSpeed is 5: 1, then 3, then 5).
-Row Widened(Row a) {
-    const Row one = a | ShiftUp(a, 1) | ShiftDown(a, 1);
-    const Row three = one | ShiftUp(one, 2) | ShiftDown(one, 2);
-    return three | ShiftUp(three, 2) | ShiftDown(three, 2);
+// The cells 1..MaxSpeed columns either side of a row's cells: where a move of any velocity
+// (neither component 0) takes them, column by column.
+Row Spread(Row a) {
+    static_assert(MaxSpeed == 5, "Spread moves by up to five columns");
+    const Row up1 = ShiftUp(a, 1), down1 = ShiftDown(a, 1);
+    const Row up2 = up1 | ShiftUp(up1, 1), down2 = down1 | ShiftDown(down1, 1);  // 1..2
+    const Row up4 = up2 | ShiftUp(up2, 2), down4 = down2 | ShiftDown(down2, 2);  // 1..4
+    return up4 | ShiftUp(a, 5) | down4 | ShiftDown(a, 5);
 }
 
-// Whether a finish is within reach of `from`'s cell: whether a jump of at most MaxSpeed rows and
-// columns, from a cell that such jumps reach from there without landing on an "X", lands on a
-// "C". These cells are all that a car could reach if it could have any velocity anywhere, and
-// more; every cell a route passes is among them. So where no such jump lands on a "C" no route
-// exists, which this finds out without reaching every state, as the search would before it
-// knew. The rows are swept down and up in turn, the cells reached joining at once, until a sweep
-// reaches nothing new: on an open field two or three sweeps.
-bool ExactSearch::FinishInReach(const CarState& from) {
-    static_assert(MaxSpeed == 5, "Widened spreads by five columns");
-    if (finishLo_ > finishHi_) {
-        return false;
-    }
-    inReach_.assign(Index(stride_), kEmpty);
-    widened_.assign(Index(stride_), kEmpty);
-    const int start = from.pos.row + kRowMargin;
-    inReach_[Index(start)] = Bit(from.pos.col);
-    widened_[Index(start)] = Widened(inReach_[Index(start)]);
-    // The rows that hold landings, 1..rows-1 (the padded grid's rows are those of 0..rows and a
-    // margin above and below).
+// Extends the distances to a "C" up to `upTo` moves, or as far as any cell has one. The cells of
+// distance d + 1 are the landings that continue the route (not reached at a smaller distance)
+// from which a jump of 1..MaxSpeed rows and 1..MaxSpeed columns, either way, lands on one of
+// distance d: a move of any velocity, which every move the car makes is.
+void ExactSearch::ExtendDistances(int upTo) {
     const int first = 1 + kRowMargin, last = stride_ - kRowMargin - 2;
-    auto reach = [&](int r, bool& grew) {
-        Row landed = kEmpty;
-        for (int d = -MaxSpeed; d <= MaxSpeed; ++d) {
-            landed |= widened_[Index(r + d)];
+    while (!distancesDone_ && static_cast<int>(distanceFirst_.size()) < upTo) {
+        // The cells of the distance reached so far: the "C"s, then the rows of the last one.
+        int lo = stride_, hi = -1;
+        auto spreadRow = [&](int r, Row cells) {
+            spread_[Index(r)] = Spread(cells);
+            lo = std::min(lo, r);
+            hi = std::max(hi, r);
+        };
+        if (distanceFirst_.empty()) {
+            for (int r = finishLo_; r <= finishHi_; ++r) {
+                spreadRow(r, finish_[Index(r)]);
+            }
+        } else {
+            for (std::size_t i = distanceFirst_.back(); i < distanceRows_.size(); ++i) {
+                spreadRow(distanceRows_[i].row, distanceRows_[i].cells);
+            }
         }
-        if (landed & finish_[Index(r)]) {
-            return true;
+        distanceFirst_.push_back(distanceRows_.size());
+        for (int r = std::max(first, lo - MaxSpeed); r <= std::min(last, hi + MaxSpeed); ++r) {
+            Row jump = kEmpty;
+            for (int d = 1; d <= MaxSpeed; ++d) {
+                jump |= spread_[Index(r - d)] | spread_[Index(r + d)];
+            }
+            if (const Row fresh = jump & open_[Index(r)] & ~measured_[Index(r)]) {
+                measured_[Index(r)] |= fresh;
+                distanceRows_.push_back(CellsOfRow{r, fresh});
+            }
         }
-        if (const Row fresh = landed & open_[Index(r)] & ~inReach_[Index(r)]) {
-            inReach_[Index(r)] |= fresh;
-            widened_[Index(r)] = Widened(inReach_[Index(r)]);
-            grew = true;
+        for (int r = lo; r <= hi; ++r) {
+            spread_[Index(r)] = kEmpty;
         }
-        return false;
+        if (distanceFirst_.back() == distanceRows_.size()) {
+            distanceFirst_.pop_back();
+            distancesDone_ = true;
+        }
+    }
+}
+
+// The least number of moves from `from` to a "C" were the car free to take any velocity at every
+// move, or -1 where no such moves reach one. No route is shorter: every move the car makes is
+// such a move, and a crash stays on its cell. Where there is none, no route exists, which this
+// finds out without reaching every state as the search would before it knew.
+int ExactSearch::MovesToFinish(const CarState& from) {
+    distanceRows_.clear();
+    distanceFirst_.clear();
+    distancesDone_ = finishLo_ > finishHi_;
+    measured_.assign(Index(stride_), kEmpty);
+    spread_.assign(Index(stride_), kEmpty);
+    // The landings of one jump from `from`'s cell.
+    const int row = from.pos.row + kRowMargin;
+    const Row columns = Spread(Bit(from.pos.col));
+    auto within = [&](int r, Row cells) {
+        const int d = r - row;
+        return d != 0 && d >= -MaxSpeed && d <= MaxSpeed && static_cast<bool>(cells & columns);
     };
-    for (bool grew = true, down = true; grew; down = !down) {
-        grew = false;
-        for (int i = 0; i <= last - first; ++i) {
-            if (reach(down ? first + i : last - i, grew)) {
-                return true;
+    if (distancesDone_) {
+        return -1;
+    }
+    for (int r = finishLo_; r <= finishHi_; ++r) {
+        if (within(r, finish_[Index(r)])) {
+            return 1;
+        }
+    }
+    for (int d = 1;; ++d) {
+        ExtendDistances(d);
+        if (static_cast<int>(distanceFirst_.size()) < d) {
+            return -1;
+        }
+        for (std::size_t i = distanceFirst_[Index(d - 1)]; i < distanceRows_.size(); ++i) {
+            if (within(distanceRows_[i].row, distanceRows_[i].cells)) {
+                return d + 1;
             }
         }
     }
-    return false;
+}
+
+// Before the moves of layer `layer` of a search bounded to `bound` moves: the landings of layer
+// layer + 1 from which a "C" may still be reached within the bound, those of a distance of at
+// most bound - layer - 1. The first layer adds up the distances; each one after takes one away.
+void ExactSearch::BoundLandings(int bound, int layer) {
+    const int most = bound - layer - 1;
+    auto distance = [&](int d, auto f) {
+        if (d >= 1 && d <= static_cast<int>(distanceFirst_.size())) {
+            const std::size_t end = Index(d) < distanceFirst_.size() ? distanceFirst_[Index(d)]
+                                                                    : distanceRows_.size();
+            for (std::size_t i = distanceFirst_[Index(d - 1)]; i < end; ++i) {
+                f(distanceRows_[i]);
+            }
+        }
+    };
+    if (layer == 0) {
+        ExtendDistances(most);
+        bounded_.assign(Index(stride_), kEmpty);
+        for (int d = 1; d <= most; ++d) {
+            distance(d, [&](const CellsOfRow& c) { bounded_[Index(c.row)] |= c.cells; });
+        }
+    } else {
+        distance(most + 1, [&](const CellsOfRow& c) {
+            bounded_[Index(c.row)] = bounded_[Index(c.row)] & ~c.cells;
+        });
+    }
 }
 
 // Moves into next_ slot w the cells of the moving slots that a trial turns into w (with
@@ -497,7 +597,7 @@ void ExactSearch::MoveSlot(int w, bool standing, bool land, int layer) {
     Row* to = next_->Of(w) + vel.vx;
     Row* seen = reached_.Of(w) + vel.vx;
     const Row* wall = wall_.data() + vel.vx;
-    const Row* open = open_.data() + vel.vx;
+    const Row* open = landings_ + vel.vx;
     const Row* fin = finish_.data() + vel.vx;
     Row finish = kEmpty;
     int newLo = stride_, newHi = -1;
@@ -584,7 +684,7 @@ void ExactSearch::Land(int w, int layer) {
     Row finish = kEmpty;
     for (int r = next_->lo[Index(w)]; r <= next_->hi[Index(w)]; ++r) {
         finish |= to[r] & finish_[Index(r)];
-        const Row landed = to[r] & open_[Index(r)] & ~seen[r];
+        const Row landed = to[r] & landings_[Index(r)] & ~seen[r];
         to[r] = landed;
         seen[r] |= landed;
     }
@@ -623,7 +723,7 @@ void ExactSearch::MoveStates(int v, bool standing) {
                     }
                     finish |= finish_[Index(row)].bits[word] & cell;
                     Row& seen = reached_.Of(w)[row];
-                    if ((open_[Index(row)].bits[word] & ~seen.bits[word] & cell) == 0) {
+                    if ((landings_[Index(row)].bits[word] & ~seen.bits[word] & cell) == 0) {
                         continue;
                     }
                     seen.bits[word] |= cell;
@@ -649,8 +749,9 @@ void ExactSearch::MoveStates(int v, bool standing) {
 // "X" crashes: its cell, standing still, joins layer k unless it stood still in an earlier one.
 // Ends at the first layer from which a move lands on a "C" (true, with length_ set) or when a
 // layer reaches nothing new.
-bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observer) {
+bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observer, int bound) {
     const VelocityTables& t = Tables();
+    landings_ = open_.data();
     SlotMask fedByStanding;
     for (int i = 0; i < t.nextCount[kStandingSlot]; ++i) {
         fedByStanding.Add(t.next[kStandingSlot][Index(i)]);
@@ -677,6 +778,10 @@ bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observ
         layers_.Store(0, slot, current_->Of(slot), row, row);
     }
     for (int k = 0;; ++k) {
+        if (bound != kUnbounded) {
+            BoundLandings(bound, k);
+            landings_ = bounded_.data();
+        }
         layers_.Grow(k + 1);
         // A layer of few states state by state, a dense one on the sets of each velocity.
         const bool sparse = !current_->MoreThan(kSparseLayer);
@@ -734,6 +839,7 @@ bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observ
         }
         current_->Clear();
         if (!next_->full.Any()) {
+            length_ = k;  // the last layer with a state
             return false;
         }
         std::swap(current_, next_);
@@ -873,7 +979,7 @@ void ExactSearch::Backward() {
 // on a shortest route.
 std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& from,
                                             BlockedCells blocked, SearchObserver* observer,
-                                            ReachCheck check) {
+                                            Bounds bounds) {
     if (from.pos.row < 1 || from.pos.row > s.rows || from.pos.col < 1 || from.pos.col > s.cols ||
         from.vx < -MaxSpeed || from.vx > MaxSpeed || from.vy < -MaxSpeed || from.vy > MaxSpeed) {
         return std::nullopt;
@@ -884,12 +990,37 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
         return std::nullopt;
     }
     Prepare(s, blocked);
-    if (check == ReachCheck::First && !FinishInReach(from)) {
-        return std::nullopt;
-    }
-    PrepareSets();
-    if (!Forward(from, slot, observer)) {
-        return std::nullopt;
+    if (bounds == Bounds::None) {
+        PrepareSets();
+        if (!Forward(from, slot, observer, kUnbounded)) {
+            return std::nullopt;
+        }
+    } else {
+        const int least = MovesToFinish(from);
+        if (least < 0) {
+            return std::nullopt;
+        }
+        // Bounds from the least number of moves up, each search starting again with more room.
+        // Once a search costs little more than the one before, the states within the bound are
+        // most of those the car can reach, and the next search has no bound. A search whose
+        // bound left out no landing was the search without one.
+        std::size_t before = 0;  // rows stored by the search before
+        const bool small = bounds == Bounds::OnLargeMaps && landingCount_ < kBoundedLandings;
+        for (int slack = 0, bound = small ? kUnbounded : least;;) {
+            PrepareSets();
+            if (Forward(from, slot, nullptr, bound)) {
+                break;
+            }
+            if (bound == kUnbounded || (distancesDone_ && bound - length_ - 1 >=
+                                                              static_cast<int>(distanceFirst_.size()))) {
+                return std::nullopt;
+            }
+            const std::size_t cost = layers_.cells.size();
+            const bool growing = cost < kSmallSearch || cost >= kGrowth * before;
+            before = cost;
+            slack += std::max(1, slack / 2);
+            bound = growing ? least + slack : kUnbounded;
+        }
     }
     Backward();
     auto onRoute = [&](int layer, const CarState& c) {
@@ -903,9 +1034,9 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
 
 std::optional<ExactRoute> FindExactRouteByRows(const RaceState& s, const CarState& from,
                                                BlockedCells blocked, SearchObserver* observer,
-                                               ReachCheck check) {
+                                               Bounds bounds) {
     static ExactSearch search;
-    return search.Find(s, from, blocked, observer, check);
+    return search.Find(s, from, blocked, observer, bounds);
 }
 
 // A small map in one word per set, where the whole search costs less than the check of reach
@@ -914,12 +1045,12 @@ std::optional<ExactRoute> FindExactRouteByRows(const RaceState& s, const CarStat
 std::optional<ExactRoute> FindExactRoute(const RaceState& s, const CarState& from,
                                          BlockedCells blocked, SearchObserver* observer) {
     if (observer != nullptr) {
-        return FindExactRouteByRows(s, from, blocked, observer, ReachCheck::Skip);
+        return FindExactRouteByRows(s, from, blocked, observer, Bounds::None);
     }
     if (PackedSearchTakes(s, from)) {
         return FindExactRoutePacked(s, from, blocked);
     }
-    return FindExactRouteByRows(s, from, blocked, nullptr, ReachCheck::First);
+    return FindExactRouteByRows(s, from, blocked, nullptr, Bounds::OnLargeMaps);
 }
 
 std::optional<ExactRoute> FindExactRoute(const RaceState& s, SearchObserver* observer) {

@@ -10,16 +10,18 @@ namespace gridrace {
 
 class SearchObserver;
 
-// Whether the search row by row first makes sure that a finish is within reach: that some move
-// of any velocity, from a cell that such moves reach from the state's cell, lands on a "C". Where
-// none does, no route exists, and it answers so without reaching every state the car can reach.
-enum class ReachCheck { Skip, First };
+// Whether the search row by row bounds the moves of a route: to the least number of moves from
+// the state's cell to a "C" were every velocity allowed at every move, then to more. A state from
+// which no route within the bound goes on is left out, which on most tracks leaves out most of
+// them. With bounds, where no such moves reach a "C", no route exists, which it answers at once;
+// OnLargeMaps bounds the moves only on a map of many landings, where that pays.
+enum class Bounds { None, ByDistance, OnLargeMaps };
 
 // The search over sets of cells kept row by row: any map, any state to start from, an observer
 // or none.
 std::optional<ExactRoute> FindExactRouteByRows(const RaceState& s, const CarState& from,
                                                BlockedCells blocked, SearchObserver* observer,
-                                               ReachCheck check);
+                                               Bounds bounds);
 
 // Whether FindExactRoutePacked takes the map and the state: every cell a move can land on, with
 // five bits between one row and the next, fits in 128 bits, and `from` stands on such a cell
