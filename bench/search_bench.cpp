@@ -203,9 +203,9 @@ BENCHMARK(BM_Maze)->Args({25, 5})->Args({50, 6})->Args({100, 8})->Args({100, 12}
 
 using ExactFinder = std::optional<ExactRoute> (*)(const RaceState&);
 
-// The program's search without the check of reach that comes first on larger maps: where that
-// check finds no finish within reach (a track without a "C", or one fenced off), what the
-// search would take to reach every state.
+// The program's search without the count of jumps to a finish that comes first on larger maps,
+// and so without its bounds on the moves: where that count finds no finish within reach (a
+// track without a "C", or one fenced off), what the search would take to reach every state.
 std::optional<ExactRoute> ExactSearchOnly(const RaceState& s) {
     const CarState start{s.start, 0, 0};
     return PackedSearchTakes(s, start) ? FindExactRoutePacked(s, start, {})
