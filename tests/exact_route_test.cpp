@@ -435,7 +435,9 @@ TEST(ExactRoute, ABlockedCellIsAWallForLanding) {
 
 // On a map too large for the packed search, the search first counts the jumps from each cell to a
 // finish. Behind walls thicker than a jump it answers that no route exists; where the jumps must
-// wind down a whole serpentine of thick walls, the route is still found.
+// wind down a whole serpentine of thick walls, the route is still found. A car walled in where it
+// starts, one jump from a way to the finish, has no route either: the bounded search, restarted
+// with ever larger bounds, ends once the bound leaves nothing out.
 TEST(ExactRoute, AFinishBeyondEveryJumpHasNoRouteAndOneAtTheEndOfAWindingWayHasOne) {
     // Corridors four rows high between walls six rows thick, joined at alternate ends by ways
     // four columns wide.
@@ -459,10 +461,17 @@ TEST(ExactRoute, AFinishBeyondEveryJumpHasNoRouteAndOneAtTheEndOfAWindingWayHasO
     }
     fenced[6][6] = 'C';
     fenced[30][30] = 'S';
-    for (const auto& [track, route] : {std::pair{winding, true}, std::pair{fenced, false}}) {
+    Lines walledIn(60, std::string(60, '.'));
+    for (int r = 29; r <= 31; ++r) {
+        walledIn[static_cast<std::size_t>(r)].replace(29, 3, 3, 'X');
+    }
+    walledIn[30][30] = 'S';
+    walledIn[50][50] = 'C';
+    for (const auto& [track, route] : {std::pair{winding, true}, std::pair{fenced, false},
+                                       std::pair{walledIn, false}}) {
         auto s = test::TrackState(track);
         ASSERT_FALSE(PackedSearchTakes(*s, CarState{s->start, 0, 0}));
-        const std::optional<ExactRoute> got = FindExactRoute(*s);
+        const std::optional<ExactRoute> got = EverySearch(*s, CarState{s->start, 0, 0});
         const std::optional<ExactRoute> want = FindPlainExactRoute(*s);
         ASSERT_EQ(want.has_value(), route);
         ASSERT_EQ(got.has_value(), route);

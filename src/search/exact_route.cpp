@@ -1011,8 +1011,10 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
             if (Forward(from, slot, nullptr, bound)) {
                 break;
             }
-            if (bound == kUnbounded || (distancesDone_ && bound - length_ - 1 >=
-                                                              static_cast<int>(distanceFirst_.size()))) {
+            // Every layer up to the last one's (length_) let a move land on a cell of any count.
+            const bool leftOutNone =
+                distancesDone_ && bound - length_ - 1 >= static_cast<int>(distanceFirst_.size());
+            if (bound == kUnbounded || leftOutNone) {
                 return std::nullopt;
             }
             const std::size_t cost = layers_.cells.size();
