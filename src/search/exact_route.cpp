@@ -352,6 +352,12 @@ class ExactSearch {
     // can still go on (bounded_).
     const Row* landings_ = nullptr;
     std::vector<Row> bounded_;
+    // Whether the bound may have left out a landing: one of a layer expanded on sets (not looked
+    // at), or a landing of MoveStates on a cell of counted_ beyond the bound. counted_ is open_
+    // in a search without a bound, where nothing is left out; in a bounded one the cells that
+    // have a count (measured_), or while not all counts are known, open_.
+    bool boundCut_ = false;
+    const Row* counted_ = nullptr;
     std::vector<Row> empty_;  // no cells
     LayerSets layers_;        // every layer's states
     // For an observer: the cells that a state of the layers so far stands on, those of the next
@@ -705,7 +711,7 @@ void ExactSearch::MoveStates(int v, bool standing) {
     const Row* set = current_->Of(v);
     const int trials = t.nextCount[Index(v)];
     const int* next = t.next[Index(v)].data();
-    std::uint64_t finish = 0;
+    std::uint64_t finish = 0, cut = 0;
     for (int r = current_->lo[Index(v)]; r <= current_->hi[Index(v)]; ++r) {
         for (int lane = 0; lane < 2; ++lane) {
             for (std::uint64_t bits = set[r].bits[lane]; bits != 0; bits &= bits - 1) {
@@ -723,7 +729,9 @@ void ExactSearch::MoveStates(int v, bool standing) {
                     }
                     finish |= finish_[Index(row)].bits[word] & cell;
                     Row& seen = reached_.Of(w)[row];
-                    if ((landings_[Index(row)].bits[word] & ~seen.bits[word] & cell) == 0) {
+                    const std::uint64_t land = landings_[Index(row)].bits[word];
+                    cut |= counted_[Index(row)].bits[word] & ~land & cell;
+                    if ((land & ~seen.bits[word] & cell) == 0) {
                         continue;
                     }
                     seen.bits[word] |= cell;
@@ -740,6 +748,7 @@ void ExactSearch::MoveStates(int v, bool standing) {
         }
     }
     finished_ = finished_ || finish != 0;
+    boundCut_ = boundCut_ || cut != 0;
 }
 
 // Layer by layer, the states first reached with k moves, from `from` (of velocity slot `slot`)
@@ -752,6 +761,8 @@ void ExactSearch::MoveStates(int v, bool standing) {
 bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observer, int bound) {
     const VelocityTables& t = Tables();
     landings_ = open_.data();
+    counted_ = open_.data();
+    boundCut_ = false;
     SlotMask fedByStanding;
     for (int i = 0; i < t.nextCount[kStandingSlot]; ++i) {
         fedByStanding.Add(t.next[kStandingSlot][Index(i)]);
@@ -781,10 +792,12 @@ bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observ
         if (bound != kUnbounded) {
             BoundLandings(bound, k);
             landings_ = bounded_.data();
+            counted_ = distancesDone_ ? measured_.data() : open_.data();
         }
         layers_.Grow(k + 1);
         // A layer of few states state by state, a dense one on the sets of each velocity.
         const bool sparse = !current_->MoreThan(kSparseLayer);
+        boundCut_ = boundCut_ || (!sparse && bound != kUnbounded);
         // next_ is empty; current_ holds the moving states of layer k. Their moves; on sets,
         // those of the slots that standing states feed too wait for them.
         if (sparse) {
@@ -1014,7 +1027,7 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
             // Every layer up to the last one's (length_) let a move land on a cell of any count.
             const bool leftOutNone =
                 distancesDone_ && bound - length_ - 1 >= static_cast<int>(distanceFirst_.size());
-            if (bound == kUnbounded || leftOutNone) {
+            if (bound == kUnbounded || leftOutNone || !boundCut_) {
                 return std::nullopt;
             }
             const std::size_t cost = layers_.cells.size();
