@@ -257,7 +257,7 @@ Track ReadTrack(const std::filesystem::path& file) {
 }
 
 // Each track five times, side by side: Exact/<track> the program's search, ExactSearchOnly/<track>
-// the same without its check of reach, ExactBitSet/<track>
+// the same without its count of jumps and bounds, ExactBitSet/<track>
 // the one before it (every layer on bit sets), ExactByState/<track> the one before that,
 // ExactPlain/<track> the plainest breadth-first search. The generated tracks (100 x 100 but for
 // those named /10, 10 x 10), then every *.txt of the folder named by GRIDRACE_BENCH_MAPS, if set.

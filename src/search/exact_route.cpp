@@ -757,7 +757,8 @@ void ExactSearch::MoveStates(int v, bool standing) {
 // continues the route and not reached with w before. A moving state whose trial lands on an
 // "X" crashes: its cell, standing still, joins layer k unless it stood still in an earlier one.
 // Ends at the first layer from which a move lands on a "C" (true, with length_ set) or when a
-// layer reaches nothing new.
+// layer reaches nothing new (false, with length_ the last layer). With a bound, a move lands only
+// where BoundLandings lets it.
 bool ExactSearch::Forward(const CarState& from, int slot, SearchObserver* observer, int bound) {
     const VelocityTables& t = Tables();
     landings_ = open_.data();
@@ -1054,9 +1055,10 @@ std::optional<ExactRoute> FindExactRouteByRows(const RaceState& s, const CarStat
     return search.Find(s, from, blocked, observer, bounds);
 }
 
-// A small map in one word per set, where the whole search costs less than the check of reach
-// would on a larger one. An observer's run row by row and without the check: it is told the
-// cells of every layer the search reaches.
+// A small map in one word per set, where the whole search costs less than the count of jumps to
+// a finish would on a larger one; a larger map row by row, with bounds on the moves where it has
+// many landings. An observer's run row by row and without bounds: it is told the cells of every
+// layer the search reaches.
 std::optional<ExactRoute> FindExactRoute(const RaceState& s, const CarState& from,
                                          BlockedCells blocked, SearchObserver* observer) {
     if (observer != nullptr) {
