@@ -309,6 +309,7 @@ class ExactSearch {
   private:
     void Prepare(const RaceState& s, BlockedCells blocked);
     void PrepareSets();
+    int LandingCount() const;
     int MovesToFinish(const CarState& from);
     void ExtendDistances(int upTo);
     void BoundLandings(int bound, int layer);
@@ -326,7 +327,6 @@ class ExactSearch {
     // those on an "X", where the car crashes; the rows that may hold a "C".
     std::vector<Row> open_, finish_, wall_;
     int finishLo_ = 0, finishHi_ = -1;
-    int landingCount_ = 0;  // of open_
     // The pass forward: the states of layer k (current_) and k + 1 (next_), and every state
     // reached; the cells whose car crashes in layer k.
     std::array<SlotSets, 2> layer_;
@@ -403,10 +403,15 @@ void ExactSearch::Prepare(const RaceState& s, BlockedCells blocked) {
             finish_[at] = finish_[at] & ~bit;
         }
     }
-    landingCount_ = 0;
+}
+
+// The number of landings that continue the route (the cells of open_).
+int ExactSearch::LandingCount() const {
+    int count = 0;
     for (const Row r : open_) {
-        landingCount_ += std::popcount(r.bits[0]) + std::popcount(r.bits[1]);
+        count += std::popcount(r.bits[0]) + std::popcount(r.bits[1]);
     }
+    return count;
 }
 
 // Empties the sets of the search that an earlier one left, or sizes them for a map of another
@@ -1019,7 +1024,7 @@ std::optional<ExactRoute> ExactSearch::Find(const RaceState& s, const CarState& 
         // most of those the car can reach, and the next search has no bound. A search whose
         // bound left out no landing was the search without one.
         std::size_t before = 0;  // rows stored by the search before
-        const bool small = bounds == Bounds::OnLargeMaps && landingCount_ < kBoundedLandings;
+        const bool small = bounds == Bounds::OnLargeMaps && LandingCount() < kBoundedLandings;
         for (int slack = 0, bound = small ? kUnbounded : least;;) {
             PrepareSets();
             if (Forward(from, slot, nullptr, bound)) {
